@@ -1,0 +1,130 @@
+#include "link/adapter_access.h"
+
+namespace navk {
+
+namespace {
+
+// Each byte of the chip ID has its bits shuffled the same way:
+// new bit n = old bit kFromBit[n].
+constexpr int kFromBit[8] = {2, 0, 6, 4, 5, 7, 1, 3};
+
+std::uint32_t shuffleByte(std::uint32_t b) {
+  std::uint32_t out = 0;
+  for (int n = 0; n < 8; ++n) out |= ((b >> kFromBit[n]) & 1u) << n;
+  return out;
+}
+
+}  // namespace
+
+std::uint32_t chipIdFromEepromWords(std::uint32_t a, std::uint32_t b) {
+  a = (a << 8) | (a >> 8);
+  b = (b << 8) | (b >> 8);
+  const std::uint32_t v = (a << 16) | (b & 0xFFFFu);
+  std::uint32_t shuffled = 0;
+  for (int byte = 0; byte < 4; ++byte) shuffled |= shuffleByte((v >> (8 * byte)) & 0xFFu) << (8 * byte);
+  return shuffled ^ 0xA5F0F7D1u;
+}
+
+DriverStatus AdapterAccess::ReadPortId(int deviceIndex, std::uint32_t& portId) {
+  DeviceDetail detail;
+  DriverStatus status = driver_.getDeviceInfoDetail(deviceIndex, detail);
+  if (!ok(status)) return status;
+  if (!isUsableChip(detail.type)) return DriverStatus::NotSupported;
+
+  AdapterHandle temp = 0;
+  status = driver_.open(deviceIndex, temp);
+  if (!ok(status)) return status;
+
+  std::uint16_t high = 0;
+  std::uint16_t low = 0;
+  status = driver_.readEeprom(temp, kChipIdWordHigh, high);
+  if (ok(status)) status = driver_.readEeprom(temp, kChipIdWordLow, low);
+  if (ok(status)) portId = chipIdFromEepromWords(high, low);
+  driver_.close(temp);
+  return status;
+}
+
+int AdapterAccess::EnumerateAdapters(int capacity, std::vector<PortEntry>& list) {
+  list.clear();
+  std::uint32_t count = 0;
+  if (!ok(driver_.createDeviceInfoList(count))) count = 0;
+  for (std::uint32_t i = 0; i < count && static_cast<int>(list.size()) < capacity; ++i) {
+    std::uint32_t portId = 0;
+    if (ok(ReadPortId(static_cast<int>(i), portId))) list.push_back({portId, static_cast<int>(i)});
+  }
+  return static_cast<int>(list.size());
+}
+
+AdapterHandle AdapterAccess::OpenAdapter(std::uint32_t portId, int baud) {
+  std::vector<PortEntry> list;
+  EnumerateAdapters(kOpenCapacity, list);
+  for (const PortEntry& entry : list) {
+    if (entry.portId != portId) continue;
+    AdapterHandle h = 0;
+    if (!ok(driver_.open(entry.deviceIndex, h)) || h == 0) return 0;
+    // Configuration failures are not looked at: a broken adapter shows up as
+    // missing replies later.
+    driver_.setBaudRate(h, static_cast<std::uint32_t>(baud));
+    driver_.setDataCharacteristics(h, DataBits::Eight, StopBits::One, Parity::None);
+    driver_.setFlowControl(h, FlowControl::None, 0, 0);
+    driver_.setTimeouts(h, kReadTimeoutMs, kWriteTimeoutMs);
+    return h;
+  }
+  return 0;
+}
+
+void AdapterAccess::EnsureAdapterOpen() {
+  if (handle_ != 0) return;
+  handle_ = OpenAdapter(comPort_, kBaudRate);
+  if (openObserver_) openObserver_(handle_ != 0);
+}
+
+DriverStatus AdapterAccess::CloseAdapter(AdapterHandle handle) {
+  const Clock::TimePoint giveUp = clock_.now() + std::chrono::milliseconds(kDrainLimitMs);
+  for (;;) {
+    std::uint32_t rx = 0, tx = 0, events = 0;
+    if (!ok(driver_.getStatus(handle, rx, tx, events)) || tx == 0) break;
+    if (clock_.now() >= giveUp) break;
+    clock_.sleepMs(kDrainPollMs);
+  }
+  clock_.sleepMs(kCloseSettleMs);
+  return driver_.close(handle);
+}
+
+void AdapterAccess::closeProgramHandle() {
+  if (handle_ == 0) return;
+  CloseAdapter(handle_);
+  handle_ = 0;
+}
+
+int AdapterAccess::AdapterWrite(AdapterHandle handle, const std::uint8_t* data, int count) {
+  std::uint32_t written = 0;
+  const DriverStatus status = driver_.write(handle, data, static_cast<std::uint32_t>(count), written);
+  if (written < static_cast<std::uint32_t>(count)) return -2;
+  return ok(status) ? 0 : -1;
+}
+
+int AdapterAccess::AdapterRead(AdapterHandle handle, std::uint8_t* buffer, int count) {
+  std::uint32_t received = 0;
+  if (!ok(driver_.read(handle, buffer, static_cast<std::uint32_t>(count), received))) return -1;
+  return static_cast<int>(received);
+}
+
+DriverStatus AdapterAccess::PurgeAdapter(AdapterHandle handle) {
+  return driver_.purge(handle, kPurgeRx | kPurgeTx);
+}
+
+int AdapterAccess::SetCbusPins(AdapterHandle handle, std::uint8_t direction, std::uint8_t pinSelect) {
+  std::uint8_t levels = 0;
+  if (!ok(driver_.getBitMode(handle, levels))) return -1;
+  levels &= 0x0F;
+  for (int k = 0; k < 4; ++k) {
+    if (pinSelect & (1u << (4 + k))) {
+      levels = static_cast<std::uint8_t>((levels & ~(1u << k)) | (pinSelect & (1u << k)));
+    }
+  }
+  const auto mask = static_cast<std::uint8_t>(((direction & 0x0F) << 4) | levels);
+  return ok(driver_.setBitMode(handle, mask, kBitModeCbusBitBang)) ? 0 : -1;
+}
+
+}  // namespace navk

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/adapter_driver.h"
+#include "platform/clock.h"
+
+namespace navk {
+
+// Line settings every open uses.
+constexpr int kBaudRate = 2400;
+constexpr std::uint32_t kReadTimeoutMs = 1500;
+constexpr std::uint32_t kWriteTimeoutMs = 0;
+
+// Capacities of the port lists: the port search shows up to 50 adapters, but
+// an open looks among the first 20 only.
+constexpr int kSearchCapacity = 50;
+constexpr int kOpenCapacity = 20;
+
+// EEPROM words that carry the chip ID.
+constexpr std::uint32_t kChipIdWordHigh = 0x43;
+constexpr std::uint32_t kChipIdWordLow = 0x44;
+
+// Pin-select bytes: bit 4+k says CBUSk changes, bit k gives its new level.
+constexpr std::uint8_t kCbus3Low = 0x80;
+constexpr std::uint8_t kCbus3High = 0x88;
+constexpr std::uint8_t kCbus2Low = 0x40;
+constexpr std::uint8_t kCbus2High = 0x44;
+constexpr std::uint8_t kCbusAllOutputs = 0x0F;
+
+// Closing waits for the transmit queue to drain, polling with a short pause,
+// but gives up after a bound: a queue that never drains (adapter unplugged in
+// the middle of a write, a stuck line) must not hang the program.
+constexpr int kDrainPollMs = 10;
+constexpr int kDrainLimitMs = 3000;
+constexpr int kCloseSettleMs = 150;
+
+struct PortEntry {
+  std::uint32_t portId = 0;
+  int deviceIndex = 0;
+};
+
+// The chip-ID derivation of the FT232R, applied to the two EEPROM words.
+std::uint32_t chipIdFromEepromWords(std::uint32_t word43, std::uint32_t word44);
+
+// The adapter access layer: lists adapters by port ID, opens the chosen one,
+// moves bytes and drives the CBUS pins. It owns the one program-wide adapter
+// handle and the chosen port ID (`comPort`). It knows nothing of frames.
+class AdapterAccess {
+ public:
+  AdapterAccess(AdapterDriver& driver, Clock& clock) : driver_(driver), clock_(clock) {}
+
+  AdapterDriver& driver() { return driver_; }
+  Clock& clock() { return clock_; }
+
+  // Port ID of the adapter at a device index; a non-Ok status means the
+  // device is not usable (wrong chip, held by another program, EEPROM error).
+  DriverStatus ReadPortId(int deviceIndex, std::uint32_t& portId);
+
+  // Usable adapters in device-index order, at most `capacity` of them.
+  int EnumerateAdapters(int capacity, std::vector<PortEntry>& list);
+
+  // Opens the first listed adapter with this port ID and configures the line.
+  // Returns 0 when no such adapter can be opened.
+  AdapterHandle OpenAdapter(std::uint32_t portId, int baud);
+
+  // Opens the program-wide handle with comPort unless it is open already. The
+  // open outcome (not a reuse) is reported to the open observer, which colours
+  // the port list.
+  void EnsureAdapterOpen();
+
+  // Waits (bounded) for the transmit queue to drain, settles, closes.
+  DriverStatus CloseAdapter(AdapterHandle handle);
+
+  // 0 on success, -1 on a driver error, -2 when fewer bytes were written.
+  int AdapterWrite(AdapterHandle handle, const std::uint8_t* data, int count);
+  // Bytes received (0..count) after at most the read time-out, or -1.
+  int AdapterRead(AdapterHandle handle, std::uint8_t* buffer, int count);
+  DriverStatus PurgeAdapter(AdapterHandle handle);
+  // 0 on success, -1 when reading or setting the pins failed.
+  int SetCbusPins(AdapterHandle handle, std::uint8_t direction, std::uint8_t pinSelect);
+
+  // The program-wide handle and port choice.
+  AdapterHandle handle() const { return handle_; }
+  bool isOpen() const { return handle_ != 0; }
+  void setHandle(AdapterHandle h) { handle_ = h; }
+  // Closes the program-wide handle, if open, and forgets it.
+  void closeProgramHandle();
+
+  std::uint32_t comPort() const { return comPort_; }
+  void setComPort(std::uint32_t port) { comPort_ = port; }
+
+  // Told whether an open attempt by EnsureAdapterOpen succeeded.
+  using OpenObserver = std::function<void(bool opened)>;
+  void setOpenObserver(OpenObserver observer) { openObserver_ = std::move(observer); }
+
+ private:
+  AdapterDriver& driver_;
+  Clock& clock_;
+  AdapterHandle handle_ = 0;
+  std::uint32_t comPort_ = 1;
+  OpenObserver openObserver_;
+};
+
+}  // namespace navk

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+
+namespace navk::sim {
+
+// A text record of everything that happens on the simulated adapters, one
+// line per event:
+//
+//   <milliseconds since start, 3 decimals> <adapter or -> <EVENT> <details>
+//
+// Events: OPEN, CLOSE, CONFIG, WRITE n: bytes, ECHO n: bytes (when the echo
+// of a write is back), DEVICE n: bytes (the device's answer, stamped with the
+// time it starts on the line), READ asked/got: bytes, PURGE, PINS (CBUS3..0
+// levels), UNPLUG, WAIT ms (a fixed wait of the program), NOTE text.
+class WireTrace {
+ public:
+  // Writes to a file; returns nullptr when it cannot be opened.
+  static std::unique_ptr<WireTrace> toFile(const std::string& path);
+  // Keeps the lines in memory (tests).
+  WireTrace() = default;
+  ~WireTrace();
+  WireTrace(const WireTrace&) = delete;
+  WireTrace& operator=(const WireTrace&) = delete;
+
+  void event(Clock::TimePoint at, const std::string& who, const std::string& what);
+  void bytes(Clock::TimePoint at, const std::string& who, const std::string& what,
+             std::span<const std::uint8_t> data);
+
+  const std::vector<std::string>& lines() const { return lines_; }
+
+  static std::string hex(std::span<const std::uint8_t> data);
+
+ private:
+  std::FILE* file_ = nullptr;
+  std::vector<std::string> lines_;
+};
+
+}  // namespace navk::sim
