@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+namespace navk {
+
+// Message texts pass through the GNU gettext catalogue of the text domain
+// "default" before they are shown or logged, and are formatted printf-style
+// after translation.
+constexpr const char* kTextDomain = "default";
+
+// Points the text domain at a folder of <lang>/LC_MESSAGES/default.mo files and
+// selects the language for messages.
+void initTranslations(const std::string& localeDir, const std::string& language = "de");
+
+// The translated text (the text itself when the catalogue has none).
+const char* tr(const char* msgid);
+
+// printf-style formatting into a std::string.
+std::string strprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Translate, then format. The format must be a literal that xgettext sees.
+#define NAVK_TRF(msgid, ...) ::navk::strprintf(::navk::tr(msgid), __VA_ARGS__)
+
+}  // namespace navk
