@@ -5,17 +5,14 @@
 
 namespace navk {
 
-enum class BeepKind { Exclamation, Hand };
-
-// Where operations report: the console log lines, clearing it, and the
-// warning beeps. The window shows it in its log; the command-line tool
-// prints it; tests record it.
+// Where operations report their progress and results: lines appended to the
+// console log, and clearing it. The window shows it in its log; the
+// command-line tool prints it; tests record it.
 class Console {
  public:
   virtual ~Console() = default;
   virtual void append(const std::string& line) = 0;
   virtual void clear() = 0;
-  virtual void beep(BeepKind kind) = 0;
 };
 
 // Keeps what was reported (tests, and callers that decide later what to show).
@@ -26,10 +23,8 @@ class RecordingConsole : public Console {
     lines.clear();
     ++clears;
   }
-  void beep(BeepKind kind) override { beeps.push_back(kind); }
 
   std::vector<std::string> lines;
-  std::vector<BeepKind> beeps;
   int clears = 0;
 };
 
