@@ -10,15 +10,22 @@
 
 namespace navk {
 
-void initTranslations(const std::string& localeDir, const std::string& language) {
+void bindCatalogue(const std::string& localeDir) {
+  bindtextdomain(kTextDomain, localeDir.c_str());
+  bind_textdomain_codeset(kTextDomain, "UTF-8");
+}
+
+void selectLanguage(const std::string& language) {
   // gettext ignores LANGUAGE while the message locale is plain "C"; a UTF-8
   // variant keeps the texts' encoding and lets the language choice count.
   if (!std::setlocale(LC_MESSAGES, "")) std::setlocale(LC_MESSAGES, "C.UTF-8");
   const char* current = std::setlocale(LC_MESSAGES, nullptr);
-  if (current && std::string(current) == "C") std::setlocale(LC_MESSAGES, "C.UTF-8");
+  if (current && (std::string(current) == "C" || std::string(current) == "POSIX")) {
+    std::setlocale(LC_MESSAGES, "C.UTF-8");
+  }
   setenv("LANGUAGE", language.c_str(), 1);
-  bindtextdomain(kTextDomain, localeDir.c_str());
-  bind_textdomain_codeset(kTextDomain, "UTF-8");
+  // Catalogues already loaded for another language are dropped.
+  textdomain(textdomain(nullptr));
 }
 
 const char* tr(const char* msgid) { return dgettext(kTextDomain, msgid); }

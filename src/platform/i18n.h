@@ -9,9 +9,10 @@ namespace navk {
 // after translation.
 constexpr const char* kTextDomain = "default";
 
-// Points the text domain at a folder of <lang>/LC_MESSAGES/default.mo files and
-// selects the language for messages.
-void initTranslations(const std::string& localeDir, const std::string& language = "de");
+// Points the text domain at a folder of <lang>/LC_MESSAGES/default.mo files.
+void bindCatalogue(const std::string& localeDir);
+// Selects the language of the messages ("de").
+void selectLanguage(const std::string& language);
 
 // The translated text (the text itself when the catalogue has none).
 const char* tr(const char* msgid);
@@ -23,3 +24,7 @@ std::string strprintf(const char* format, ...) __attribute__((format(printf, 1, 
 #define NAVK_TRF(msgid, ...) ::navk::strprintf(::navk::tr(msgid), __VA_ARGS__)
 
 }  // namespace navk
+
+// Marks a text for the catalogue without translating it here: window texts
+// are translated once, when the window is created.
+#define N_(text) text

@@ -1,0 +1,71 @@
+// navk-manager: the setup window for Navk devices.
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <cstdio>
+#include <memory>
+
+#include "app/program_options.h"
+#include "link/adapter_access.h"
+#include "platform/i18n.h"
+#include "settings/preferences.h"
+#include "settings/qt_preference_store.h"
+#include "sim/sim_driver.h"
+#include "ui/form1.h"
+#include "ui/form2.h"
+#include "ui/qt_dialogs.h"
+
+namespace {
+
+// The catalogues next to the program in the build tree, or installed.
+std::string localeDir() {
+  const QString exeDir = QCoreApplication::applicationDirPath();
+  for (const QString& candidate : {exeDir + "/locale", exeDir + "/../share/navk-manager/locale"}) {
+    if (QFileInfo::exists(candidate)) return QDir(candidate).canonicalPath().toStdString();
+  }
+  return (exeDir + "/locale").toStdString();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const navk::app::ParsedOptions parsed = navk::app::parseProgramOptions(argc, argv);
+  if (!parsed.options) {
+    std::fprintf(stderr, "navk-manager: %s\n%s", parsed.error.c_str(), navk::app::kUsage);
+    return 2;
+  }
+  const navk::app::ProgramOptions& options = *parsed.options;
+  if (options.help) {
+    std::fputs(navk::app::kUsage, stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::puts("navk-manager 1.40");
+    return 0;
+  }
+
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("NK");
+  navk::bindCatalogue(localeDir());
+
+  navk::RealClock clock;
+  navk::sim::SimulatedDriver driver(clock);
+  driver.addAdapter(navk::sim::SimAdapterConfig{navk::ChipType::Ft232R, 4000000000u});
+  navk::AdapterAccess link(driver, clock);
+  navk::ui::QtDialogs dialogs;
+  navk::QtPreferenceStore preferences;
+
+  std::unique_ptr<navk::ui::TForm1> form1;
+  try {
+    form1 = std::make_unique<navk::ui::TForm1>(navk::ui::FormServices{link, dialogs, preferences, nullptr});
+  } catch (const navk::PreferenceError& e) {
+    dialogs.error(e.what());
+    return 1;
+  }
+  dialogs.setParent(form1.get());
+  navk::ui::TForm2 form2(form1->session());
+  form1->setEepromWindow(&form2);
+  form1->show();
+  return app.exec();
+}

@@ -1,0 +1,45 @@
+#include "app/program_options.h"
+
+#include <cstring>
+
+namespace navk::app {
+
+const char* const kUsage =
+    "Usage: navk-manager [--simulate[=OPTIONS]] [--trace FILE]\n"
+    "\n"
+    "Setup tool for Navk sensor devices on an FTDI USB serial adapter.\n"
+    "\n"
+    "  --simulate[=OPTIONS]  run on the built-in simulated adapter and device instead of\n"
+    "                        real hardware; OPTIONS configure the simulated world\n"
+    "                        (see docs/simulator.md), e.g. --simulate=hwid=300,fault=checksum\n"
+    "  --trace FILE          write every event on the simulated line to FILE\n"
+    "  --help                show this text and exit\n"
+    "  --version             show the program version and exit\n";
+
+ParsedOptions parseProgramOptions(int argc, char** argv) {
+  ProgramOptions o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--simulate") {
+      o.simulate = true;
+    } else if (arg.rfind("--simulate=", 0) == 0) {
+      o.simulate = true;
+      o.simulateOptions = arg.substr(std::strlen("--simulate="));
+    } else if (arg == "--trace") {
+      if (i + 1 >= argc) return {std::nullopt, "--trace needs a file name"};
+      o.traceFile = argv[++i];
+    } else if (arg.rfind("--trace=", 0) == 0) {
+      o.traceFile = arg.substr(std::strlen("--trace="));
+    } else if (arg == "--help" || arg == "-h") {
+      o.help = true;
+    } else if (arg == "--version") {
+      o.version = true;
+    } else {
+      return {std::nullopt, "unknown option: " + arg};
+    }
+  }
+  if (!o.traceFile.empty() && !o.simulate) return {std::nullopt, "--trace works with --simulate only"};
+  return {o, ""};
+}
+
+}  // namespace navk::app

@@ -1,0 +1,48 @@
+#include "device/eeprom_access.h"
+
+#include "device/device_operations.h"
+#include "platform/i18n.h"
+
+namespace navk {
+
+namespace {
+void logByte(Console& console, int address, std::uint8_t value) {
+  console.append(strprintf("Adr:%d -> 0x%02X (%d)", address, value, value));
+}
+}  // namespace
+
+bool writeEepromByte(Session& s, std::uint8_t address, std::uint8_t value) {
+  if (!s.dialogs.askYesNo(tr("ACHTUNG:\nSoll das EEprom an der angegebenen Adresse überschrieben werden?\n"))) return false;
+  const auto frame = writeByteFrame(address, value);
+  if (!frame) return false;
+  s.link.EnsureAdapterOpen();
+  if (!s.link.isOpen()) return false;
+  s.exchange(*frame, request::kWriteByte);
+  return true;
+}
+
+void readEepromRange(Session& s, int from, int to) {
+  s.link.EnsureAdapterOpen();
+  if (!s.link.isOpen()) return;
+  s.console.clear();
+  for (int a = from; a <= to; ++a) {
+    const ExchangeResult r = s.exchange(readByteFrame(static_cast<std::uint8_t>(a)), request::kReadByte);
+    if (r.valid()) logByte(s.console, a, r.reply[0]);
+  }
+}
+
+bool readEepromImage(Session& s) {
+  s.console.clear();
+  s.link.EnsureAdapterOpen();
+  if (!s.link.isOpen()) return false;
+  const ExchangeResult r = s.exchange(commandFrame(command::kEepromImage), request::kEepromImage);
+  if (r.valid()) {
+    for (int a = 0; a < kEepromImageLength; ++a) logByte(s.console, a, r.reply[static_cast<std::size_t>(a)]);
+    return true;
+  }
+  s.console.append(kSeparatorLine);
+  s.console.append(tr("Keine oder falsche Antwort vom Gerät !!!"));
+  return false;
+}
+
+}  // namespace navk

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+
+#include "device/session.h"
+
+namespace navk {
+
+// Writes one byte of the device's memory after the operator confirmed it
+// (always asked). Addresses above 253 are registers and cannot be written.
+// Returns whether the byte was sent.
+bool writeEepromByte(Session& session, std::uint8_t address, std::uint8_t value);
+
+// Lists the bytes from..to (inclusive) one request each into the console,
+// skipping addresses whose answer is missing or inconsistent.
+void readEepromRange(Session& session, int from, int to);
+
+// Lists the whole 256-byte memory image, or reports that it did not come.
+bool readEepromImage(Session& session);
+
+}  // namespace navk

@@ -1,0 +1,56 @@
+#include "device/device_operations.h"
+#include "platform/i18n.h"
+
+namespace navk {
+
+void DeviceOperations::versionQuery() {
+  view_.setBusy(Operation::VersionQuery, true);
+  view_.processEvents();
+  s_.link.EnsureAdapterOpen();
+  // Without an adapter the button stays disabled until the next connect.
+  if (!s_.link.isOpen()) return;
+
+  const ExchangeResult r = s_.exchange(commandFrame(command::kVersion), request::kVersion);
+  if (r.valid()) {
+    const Identity id = identityFromBytes(r.reply);
+    view_.showIdentity(id);
+    s_.console.append(NAVK_TRF("Gerät V%d.%d", id.firmwareVersion / 10, id.firmwareVersion % 10));
+    if (id.requiredVersion == kCompatibleRequiredVersion) {
+      s_.console.append(NAVK_TRF("Manager-Software V%d.%d ist kompatibel", kProgramVersion / 100, kProgramVersion % 100));
+    } else {
+      s_.console.append(NAVK_TRF("Falsche Manager-Software Version, benötige V%d.%dx !!!", id.requiredVersion / 10,
+                                 id.requiredVersion % 10));
+    }
+  } else if (r.status == ReplyStatus::ChecksumWrong) {
+    s_.console.append(kSeparatorLine);
+    s_.console.append(tr("FEHLER IN DER DATENÜBERTRAGUNG !!!"));
+    view_.resetVersion({.firmware = true, .required = true, .hardwareId = true});
+    s_.dialogs.beep(BeepKind::Exclamation);
+  } else {
+    s_.console.append(kSeparatorLine);
+    s_.console.append(tr("Keine oder falsche Antwort vom Gerät !!!"));
+    view_.resetVersion({.firmware = true, .required = true, .hardwareId = false});
+  }
+  view_.setBusy(Operation::VersionQuery, false);
+}
+
+void DeviceOperations::infoQuery() {
+  s_.console.clear();
+  // The info query uses whatever handle is open; it opens nothing itself.
+  const ExchangeResult r = s_.exchange(readByteFrame(0xFF), request::kInfo);
+  if (r.valid()) s_.console.append(NAVK_TRF("Update: %d", r.reply[0]));
+}
+
+void DeviceOperations::recalibrate() {
+  view_.setBusy(Operation::Recalibrate, true);
+  view_.processEvents();
+  s_.link.EnsureAdapterOpen();
+  if (!s_.link.isOpen()) return;
+  s_.exchange(commandFrame(command::kRecalibrate), request::kRecalibrate);
+  s_.clock.sleepMs(kAfterRecalibrateMs);
+  s_.read.quietRead = true;
+  readAll();
+  view_.setBusy(Operation::Recalibrate, false);
+}
+
+}  // namespace navk

@@ -1,0 +1,70 @@
+#include "device/device_operations.h"
+#include "platform/i18n.h"
+
+namespace navk {
+
+const char* const kSeparatorLine = "-----------------------------------------------------------------------";
+
+bool DeviceOperations::readAll() {
+  view_.setBusy(Operation::Read, true);
+  s_.read.readSucceeded = false;
+  view_.processEvents();
+  s_.link.EnsureAdapterOpen();
+
+  int failed = 0;
+  while (!s_.read.readSucceeded && failed < kReadAllAttempts) {
+    if (s_.link.isOpen()) {
+      const ExchangeResult r = s_.exchange(commandFrame(command::kReadAll), request::kReadAll);
+      if (r.received == kReadAllReplyLength) {
+        if (s_.flags.verboseOutput) {
+          s_.console.clear();
+          for (int i = 0; i < kReadAllReplyLength - 1; ++i) {
+            s_.console.append(strprintf("Adr:%d -> 0x%02X (%d)", i, r.reply[i], r.reply[i]));
+          }
+        }
+        if (r.valid()) {
+          if (!s_.read.checkOnlyRead) takeOver(r.reply);
+          s_.read.quietRead = false;
+          s_.read.readSucceeded = true;
+          s_.read.checkOnlyRead = false;
+        }
+      }
+    }
+    if (!s_.read.readSucceeded) ++failed;
+  }
+  view_.setBusy(Operation::Read, false);
+
+  if (s_.read.readSucceeded) {
+    if (view_.pollingActive()) view_.rearmPolling();
+  } else {
+    reportReadFailure();
+  }
+  return s_.read.readSucceeded;
+}
+
+void DeviceOperations::takeOver(std::span<const std::uint8_t> reply) {
+  lastReply_ = decodeReadAll(reply);
+  s_.block = lastReply_.block;
+  view_.showBlock(s_.block);
+  view_.showLiveValues(lastReply_.live);
+  view_.showIdentity(lastReply_.identity);
+  // While polling, reads are neither announced nor numbered.
+  if (view_.pollingActive()) return;
+  view_.setSendEnabled(true);
+  if (!s_.read.quietRead) {
+    s_.console.append(tr("Gerät wurde ausgelesen!"));
+    view_.setComment(tr("Ausgelesene Werte Nr.") + std::to_string(s_.read.readCount));
+    ++s_.read.readCount;
+  }
+}
+
+void DeviceOperations::reportReadFailure() {
+  s_.console.append(kSeparatorLine);
+  s_.console.append(tr("Keine oder falsche Antwort vom Gerät !!!"));
+  s_.console.append(tr("Möglicherweise falsche Version"));
+  view_.resetVersion({.firmware = true, .required = false, .hardwareId = true});
+  s_.dialogs.beep(BeepKind::Exclamation);
+  view_.stopPolling();
+}
+
+}  // namespace navk

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "common/console.h"
+#include "common/dialogs.h"
+#include "device/parameter_block.h"
+#include "link/adapter_access.h"
+#include "link/exchange.h"
+#include "platform/clock.h"
+
+namespace navk {
+
+// Program-wide switches the console commands set.
+struct ProgramFlags {
+  bool warningsEnabled = true;  // ask before send-all and update
+  bool extendedMode = false;    // extended window and catalogue look-up at connect
+  bool verboseOutput = false;   // byte dumps in the log
+};
+
+// State set and tested around read-all. The two one-shot flags are set by a
+// caller just before read-all and cleared together by a valid reply.
+struct ReadAllState {
+  bool readSucceeded = false;
+  bool quietRead = false;      // no completion line, no comment, no count
+  bool checkOnlyRead = false;  // check the reply, change nothing
+  int readCount = 1;
+};
+
+// Everything the operations share for the life of the program: the adapter
+// and its handle, the clock, where they report, the parameter block, the
+// receive buffer and the flags.
+struct Session {
+  Session(AdapterAccess& link, Console& console, Dialogs& dialogs)
+      : link(link), clock(link.clock()), console(console), dialogs(dialogs) {}
+
+  AdapterAccess& link;
+  Clock& clock;
+  Console& console;
+  Dialogs& dialogs;
+
+  ParameterBlock block{};
+  ReceiveBuffer receive{};
+  ProgramFlags flags;
+  ReadAllState read;
+
+  // One exchange on the program-wide handle.
+  ExchangeResult exchange(const Frame& frame, const RequestSpec& spec) {
+    return navk::exchange(link, link.handle(), frame, spec, receive);
+  }
+};
+
+}  // namespace navk

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "device/parameter_block.h"
+#include "settings/preference_store.h"
+
+namespace navk {
+
+// The key path as the operator's documentation names it.
+extern const char* const kPreferencesKeyPath;
+
+// A preference that cannot be read or written; its text is shown as it is.
+class PreferenceError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// What the preferences carry from one run to the next.
+struct Preferences {
+  std::uint32_t comPort = 1;
+  int comPortIndex = 0;
+  bool warningsEnabled = true;
+  bool extendedMode = false;
+  std::array<std::optional<std::uint8_t>, kParameterCount> setup{};  // only the stored bytes
+  std::string idPath = "ID.txt";
+};
+
+// Reads the key, creating it empty when it does not exist yet. Throws
+// PreferenceError on a value of the wrong type or a key that cannot be made.
+Preferences readPreferences(PreferenceStore& store);
+
+// Writes the port choice, all 28 block bytes and the ID-file path; stops at
+// the first value that cannot be written (PreferenceError).
+void writePreferences(PreferenceStore& store, std::uint32_t comPort, int comPortIndex, const ParameterBlock& block,
+                      const std::string& idPath);
+
+// The console commands store "Warning" and "Admin" themselves, as 0 or 1.
+void writeSwitch(PreferenceStore& store, const char* name, bool on);
+
+}  // namespace navk

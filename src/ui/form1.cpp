@@ -1,0 +1,344 @@
+#include "ui/form1.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QToolButton>
+
+#include "link/port_search.h"
+#include "platform/i18n.h"
+#include "settings/preferences.h"
+#include "ui/form2.h"
+#include "ui/window_texts.h"
+
+namespace navk::ui {
+
+namespace {
+const QColor kPureGreen(0, 255, 0);
+const QColor kPureRed(255, 0, 0);
+constexpr const char* kProgramVersionText = "1.40";
+}  // namespace
+
+TForm1::TForm1(FormServices services)
+    : link_(services.link), dialogs_(services.dialogs), preferences_(services.preferences) {
+  buildControls();
+  console_ = std::make_unique<MemoConsole>(*Memo1);
+  session_ = std::make_unique<Session>(link_, *console_, dialogs_);
+  ops_ = std::make_unique<DeviceOperations>(*session_, static_cast<DeviceView&>(*this));
+  Timer1 = services.timer ? std::move(services.timer) : std::make_unique<QtPollTimer>();
+  Timer1->onTimer = [this] { Timer1Timer(); };
+  link_.setOpenObserver([this](bool opened) { setColour(cbCom, opened ? kPureGreen : kPureRed); });
+  connectHandlers();
+
+  applyPreferences();
+  setOuterWidth(session_->flags.extendedMode ? kExtendedWidth : kNormalWidth);
+  SetFormA();
+  FormCreate();
+}
+
+TForm1::~TForm1() { link_.setOpenObserver(nullptr); }
+
+void TForm1::connectHandlers() {
+  connect(bbSearchCom, &QPushButton::clicked, this, &TForm1::bbSearchComClick);
+  connect(cbCom, &QComboBox::activated, this, &TForm1::cbComChange);
+  connect(bbConnect, &QPushButton::clicked, this, &TForm1::bbConnectClick);
+  connect(bbDisconnect, &QPushButton::clicked, this, &TForm1::bbDisconnectClick);
+  connect(bbRead, &QPushButton::clicked, this, &TForm1::bbReadClick);
+  connect(bbReadVersion, &QPushButton::clicked, this, &TForm1::bbReadVersionClick);
+  connect(bInfo, &QPushButton::clicked, this, &TForm1::bInfoClick);
+  connect(bbSend, &QPushButton::clicked, this, &TForm1::bbSendClick);
+  connect(bNeuEinmessen, &QPushButton::clicked, this, &TForm1::bNeuEinmessenClick);
+  connect(sbAbfrage, &QToolButton::clicked, this, &TForm1::sbAbfrageClick);
+
+  connect(udMinTime, &UpDown::clicked, this, &TForm1::udMinTimeClick);
+  connect(udDynTime, &UpDown::clicked, this, &TForm1::udDynTimeClick);
+  connect(udOffsetMin, &UpDown::clicked, this, &TForm1::udOffsetMinClick);
+  connect(udOffsetMax, &UpDown::clicked, this, &TForm1::udOffsetMinClick);
+  connect(udSteigungMin, &UpDown::clicked, this, &TForm1::udSteigungMinClick);
+  connect(udSteigungMax, &UpDown::clicked, this, &TForm1::udSteigungMaxClick);
+  connect(udSteigungDyn, &UpDown::clicked, this, &TForm1::udSteigungDynClick);
+  connect(udOffsetDyn, &UpDown::clicked, this, &TForm1::udOffsetDynClick);
+  connect(udTempKomp, &UpDown::clicked, this, &TForm1::udTempKompClick);
+  connect(chkIntReferenz, &QCheckBox::clicked, this, &TForm1::chkIntReferenzClick);
+
+  connect(Memo1, &ConsoleMemo::keyDown, this, &TForm1::Memo1KeyDown);
+  connect(Memo1, &ConsoleMemo::doubleClicked, this, &TForm1::Memo1DblClick);
+  for (QLineEdit* e : {edMinTime, edTempKomp, edPfadID}) e->installEventFilter(this);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonDblClick) {
+    if (watched == edMinTime) edMinTimeDblClick();
+    if (watched == edTempKomp) edTempKompDblClick();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+// ---- start-up and shutdown ----
+
+void TForm1::applyPreferences() {
+  const Preferences p = readPreferences(preferences_);
+  link_.setComPort(p.comPort);
+  comPortIndex_ = p.comPortIndex;
+  session_->flags.warningsEnabled = p.warningsEnabled;
+  if (p.extendedMode) {
+    for (QWidget* w : std::initializer_list<QWidget*>{gbSetup, gbLevel, gbLevelDyn, gbID, bInfo, bNeuEinmessen, lblTypID}) {
+      w->setVisible(true);
+    }
+  }
+  session_->flags.extendedMode = p.extendedMode;
+  for (int n = 0; n < kParameterCount; ++n) {
+    if (p.setup[static_cast<std::size_t>(n)]) session_->block[static_cast<std::size_t>(n)] = *p.setup[static_cast<std::size_t>(n)];
+  }
+  edPfadID->setText(QString::fromStdString(p.idPath));
+}
+
+void TForm1::FormCreate() {
+  selectLanguage("de");
+  translateWindowTexts(this);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!event->spontaneous()) FormShow();
+}
+
+void TForm1::FormShow() {
+  edID->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edID));
+  setWindowTitle(QString::fromUtf8(navk::tr("Navk-Manager V")) + kProgramVersionText);
+  // The title bar is known only now: keep the outer width as chosen.
+  setOuterWidth(outerWidth_);
+  bbSearchComClick();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (FormClose()) {
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+bool TForm1::FormClose() {
+  comPortIndex_ = cbCom->currentIndex();
+  if (!set_var()) return false;
+  try {
+    writePreferences(preferences_, link_.comPort(), comPortIndex_, session_->block, edPfadID->text().toStdString());
+  } catch (const PreferenceError& e) {
+    // The operator is told; the window still closes and gives the adapter
+    // back, rather than trapping the operator in a window that cannot close.
+    dialogs_.error(e.what());
+  }
+  link_.closeProgramHandle();
+  return true;
+}
+
+int TForm1::outerWidth() const { return outerWidth_; }
+
+void TForm1::setOuterWidth(int width) {
+  outerWidth_ = width;
+  // The outer width counts the window frame. Where the window system reports
+  // none (no window manager, off-screen), the classic frame is allowed for,
+  // so that the right-hand column stays outside the normal-mode client area.
+  int frame = isVisible() ? frameGeometry().width() - geometry().width() : 0;
+  if (frame <= 0) frame = kFrameAllowance;
+  setFixedSize(width - frame, kClientHeight);
+}
+
+void TForm1::setExtendedMode(bool on) {
+  for (QWidget* w : std::initializer_list<QWidget*>{gbSetup, gbLevel, gbLevelDyn, gbID, bInfo, bNeuEinmessen, lblTypID}) {
+    w->setVisible(on);
+  }
+  if (!on) bbSendID->setEnabled(false);
+  setOuterWidth(on ? kExtendedWidth : kNormalWidth);
+}
+
+// ---- port search ----
+
+void TForm1::bbSearchComClick() {
+  const std::vector<PortEntry> ports = searchPorts(link_, *console_);
+  cbCom->clear();
+  for (const PortEntry& p : ports) cbCom->addItem(QString::fromStdString(portIdText(p.portId)));
+  if (cbCom->count() == 0) {
+    for (QWidget* w : std::initializer_list<QWidget*>{bbRead, sbAbfrage, bbReadVersion, bbSend, bbSendID, bbUpdate,
+                                                      bbConnect, bbDisconnect, bNeuEinmessen, bInfo}) {
+      w->setEnabled(false);
+    }
+    return;
+  }
+  cbCom->setCurrentIndex(0);
+  cbComChange();
+  bbUpdate->setEnabled(true);
+  bbConnect->setEnabled(true);
+}
+
+void TForm1::cbComChange() {
+  std::optional<std::string> selected;
+  if (cbCom->currentIndex() >= 0) selected = cbCom->currentText().toStdString();
+  choosePort(link_, selected);
+}
+
+// ---- device operations ----
+
+void TForm1::bbConnectClick() { ops_->connect(); }
+void TForm1::bbDisconnectClick() { ops_->disconnect(); }
+void TForm1::bbReadClick() { ops_->readAll(); }
+void TForm1::bbReadVersionClick() { ops_->versionQuery(); }
+void TForm1::bInfoClick() { ops_->infoQuery(); }
+void TForm1::bbSendClick() { ops_->sendAll(); }
+void TForm1::bNeuEinmessenClick() { ops_->recalibrate(); }
+
+void TForm1::sbAbfrageClick() {
+  if (sbAbfrage->isChecked()) {
+    bbRead->setEnabled(false);
+    Timer1->setEnabled(true);
+    for (QWidget* w : std::initializer_list<QWidget*>{bbConnect, bbDisconnect, bbRead, bbSend, bbLoad, bbSave, bbUpdate,
+                                                      gbVersion, gbSetup, gbLevel, gbLevelDyn, rgAusgang, gbDongle,
+                                                      bInfo, bNeuEinmessen, rgDynamisch}) {
+      w->setEnabled(false);
+    }
+  } else {
+    Timer1->setEnabled(false);
+    bbRead->setEnabled(true);
+    bbSend->setEnabled(session_->read.readSucceeded);
+    for (QWidget* w : std::initializer_list<QWidget*>{bbLoad, bbSave, bbUpdate, gbVersion, gbSetup, gbLevel, gbLevelDyn,
+                                                      rgAusgang, gbDongle, bbConnect, bbDisconnect, rgDynamisch,
+                                                      bbRead, bInfo, bNeuEinmessen}) {
+      w->setEnabled(true);
+    }
+  }
+}
+
+void TForm1::Timer1Timer() {
+  Timer1->setEnabled(false);
+  bbRead->setEnabled(true);
+  bbReadClick();
+  bbRead->setEnabled(false);
+}
+
+// ---- what the operations show ----
+
+void TForm1::setColour(QWidget* w, const QColor& colour) {
+  QPalette p = w->palette();
+  p.setColor(QPalette::Window, colour);
+  p.setColor(QPalette::Button, colour);
+  p.setColor(QPalette::Base, colour);
+  w->setPalette(p);
+  w->setAutoFillBackground(true);
+}
+
+void TForm1::clearColour(QWidget* w) {
+  QPalette p = w->palette();
+  const QPalette standard = QApplication::palette(w);
+  for (auto role : {QPalette::Window, QPalette::Button, QPalette::Base}) p.setColor(role, standard.color(QPalette::Button));
+  w->setPalette(p);
+  w->setAutoFillBackground(false);
+}
+
+void TForm1::setWindowEnabled(bool enabled) { setEnabled(enabled); }
+
+void TForm1::processEvents() { QCoreApplication::processEvents(); }
+
+void TForm1::setBusy(Operation op, bool busy) {
+  switch (op) {
+    case Operation::Read: bbRead->setEnabled(!busy); break;
+    case Operation::VersionQuery: bbReadVersion->setEnabled(!busy); break;
+    case Operation::Recalibrate: bNeuEinmessen->setEnabled(!busy); break;
+    case Operation::Send: bbSend->setEnabled(!busy); break;
+  }
+}
+
+void TForm1::showBlock(ParameterBlock&) { SetFormA(); }
+
+bool TForm1::takeBlock(ParameterBlock&) { return set_var(); }
+
+void TForm1::showVersion(const Identity& id) {
+  lblVersion->setText(QString::fromStdString(firmwareVersionText(id.firmwareVersion)));
+  lblWVer->setText(QString::fromStdString(requiredVersionText(id.requiredVersion)));
+  const QString hwid = QString::fromStdString(hardwareIdText(id.hardwareId));
+  lblHWID->setText(hwid);
+  edID->setText(hwid);
+}
+
+void TForm1::showIdentity(const Identity& id) { showVersion(id); }
+
+void TForm1::resetVersion(const VersionReset& reset) {
+  if (reset.firmware) lblVersion->setText("V?.?");
+  if (reset.required) lblWVer->setText("V?.?");
+  if (reset.hardwareId) lblHWID->setText("HW?");
+}
+
+void TForm1::showCatalogueLine(const std::string& line) { lblTypID->setText(QString::fromStdString(line)); }
+
+void TForm1::connected() {
+  setColour(gbDongle, kPureGreen);
+  for (QWidget* w : std::initializer_list<QWidget*>{bbRead, sbAbfrage, bbReadVersion, bbUpdate, bbSendID, bNeuEinmessen, bInfo}) {
+    w->setEnabled(true);
+  }
+}
+
+void TForm1::disconnected() {
+  clearColour(gbDongle);
+  for (QWidget* w : std::initializer_list<QWidget*>{bbRead, sbAbfrage, bbReadVersion, bbSend, bbUpdate, bNeuEinmessen, bInfo}) {
+    w->setEnabled(false);
+  }
+}
+
+void TForm1::showLiveValues(const LiveValues& v) {
+  Chart2->update(v.max0, v.max1, v.max2);
+  const InfoTexts t = infoTexts(v);
+  const std::pair<QLabel*, const std::string*> texts[] = {
+      {lblInfo0, &t.info0},   {lblInfo1, &t.info1},   {lblDAC, &t.dac},       {lblInfo5, &t.info5},
+      {lblInfo6, &t.info6},   {lblInfo7, &t.info7},   {lblInfo8, &t.info8},   {lblInfo4, &t.info4},
+      {lblInfo16, &t.info16}, {lblInfo15, &t.info15}, {lblInfo11, &t.info11}, {lblInfo9_0, &t.output},
+      {lblSignal, &t.signal}, {lblInfo10, &t.info10}, {lblInfo13, &t.info13}, {lblInfo12, &t.info12},
+      {lblCH0, &t.ch0},       {lblCH1, &t.ch1},       {lblCH2, &t.ch2},
+  };
+  for (const auto& [label, text] : texts) label->setText(QString::fromStdString(*text));
+  QLabel* channels[] = {lblCH0, lblCH1, lblCH2};
+  for (int ch = 0; ch < 3; ++ch) {
+    if (v.channelMarked(ch)) {
+      setColour(channels[ch], kPureRed);
+    } else {
+      clearColour(channels[ch]);
+    }
+  }
+  if (v.noSignal()) {
+    setColour(lblSignal, kPureRed);
+  } else {
+    clearColour(lblSignal);
+  }
+  if (v.dynamic) {
+    Chart1->update(v.summeTk, v.outputOn(), kNoLevel, kNoLevel, kNoLevel, kNoLevel);
+  } else {
+    Chart1->update(v.summeTk, v.outputOn(), v.levelMin, v.levelMax, kNoLevel, kNoLevel);
+  }
+}
+
+void TForm1::setComment(const std::string& text) { edComment->setText(QString::fromStdString(text)); }
+void TForm1::setSendEnabled(bool enabled) { bbSend->setEnabled(enabled); }
+bool TForm1::pollingActive() const { return sbAbfrage->isChecked(); }
+void TForm1::rearmPolling() { Timer1->setEnabled(true); }
+
+void TForm1::stopPolling() {
+  Timer1->setEnabled(false);
+  sbAbfrage->setChecked(false);
+}
+
+void TForm1::showProgress(int maximum) {
+  pbAktiv->setRange(0, maximum);
+  pbAktiv->setValue(0);
+  pbAktiv->show();
+}
+
+void TForm1::setProgress(int position) { pbAktiv->setValue(position); }
+void TForm1::hideProgress() { pbAktiv->hide(); }
+
+}  // namespace navk::ui

@@ -1,0 +1,218 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "common/dialogs.h"
+#include "device/device_operations.h"
+#include "device/device_view.h"
+#include "device/session.h"
+#include "settings/preference_store.h"
+#include "ui/charts.h"
+#include "ui/console_memo.h"
+#include "ui/poll_timer.h"
+#include "ui/radio_group.h"
+#include "ui/updown.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QToolButton;
+
+namespace navk::ui {
+
+class TForm2;
+
+// What the main window is built on: the adapter layer, the dialogs, the
+// preferences store and the polling timer. The program passes the real ones;
+// tests pass simulated adapters, scripted dialogs and a virtual timer.
+struct FormServices {
+  AdapterAccess& link;
+  Dialogs& dialogs;
+  PreferenceStore& preferences;
+  std::unique_ptr<PollTimer> timer;  // a Qt timer when empty
+};
+
+// The main window. Its methods are the event handlers, named after the control
+// and the event; they sequence the window's effects around the device
+// operations and show their results.
+class TForm1 : public QWidget, private DeviceView {
+  Q_OBJECT
+ public:
+  static constexpr int kClientHeight = 752;
+  static constexpr int kNormalWidth = 948;
+  static constexpr int kExtendedWidth = 1100;
+  static constexpr int kFrameAllowance = 14;
+
+  // Builds the controls, reads the preferences, sets the width and shows the
+  // parameter block. Throws PreferenceError when the preferences cannot be
+  // read (the program then ends after showing it).
+  explicit TForm1(FormServices services);
+  ~TForm1() override;
+
+  Session& session() { return *session_; }
+  DeviceOperations& operations() { return *ops_; }
+  Console& console() { return *console_; }
+  PollTimer& timer() { return *Timer1; }
+  void setEepromWindow(TForm2* form2) { form2_ = form2; }
+  int outerWidth() const;
+
+  // Handlers.
+  void FormCreate();
+  void FormShow();
+  // Returns whether the window may close.
+  bool FormClose();
+
+  void bbSearchComClick();
+  void cbComChange();
+  void bbConnectClick();
+  void bbDisconnectClick();
+  void bbReadClick();
+  void bbReadVersionClick();
+  void bInfoClick();
+  void bbSendClick();
+  void bNeuEinmessenClick();
+  void sbAbfrageClick();
+  void Timer1Timer();
+
+  void SetFormA();
+  bool set_var();
+  void udMinTimeClick();
+  void edMinTimeDblClick();
+  void udDynTimeClick();
+  void udOffsetMinClick();
+  void udSteigungMinClick();
+  void udSteigungMaxClick();
+  void udSteigungDynClick();
+  void udOffsetDynClick();
+  void chkIntReferenzClick();
+  void udTempKompClick();
+  void edTempKompDblClick();
+  void UpdateLevelStatic();
+  void UpdateLevelDyn();
+
+  void Memo1DblClick();
+  void Memo1KeyDown();
+
+  // Controls, by the names the operator's documentation uses.
+  SumChart* Chart1;
+  MaxChart* Chart2;
+  QGroupBox *gbInfo, *gbSetup, *gbLevel, *gbLevelDyn, *gbTempKomp, *gbOutTyp;
+  RadioGroup *rgAusgang, *rgDynamisch;
+  ConsoleMemo* Memo1;
+  QGroupBox *gbID, *gbVersion, *GroupBox1, *GroupBox3, *gbUpdate, *gbDongle;
+
+  QComboBox* cbCom;
+  QPushButton *bbSearchCom, *bbConnect, *bbDisconnect;
+  QPushButton* bbRead;
+  QToolButton* sbAbfrage;
+  QPushButton* bbSend;
+  std::unique_ptr<PollTimer> Timer1;
+  QPushButton *bbLoad, *bbSave;
+  QLineEdit* edComment;
+  QToolButton* bbUpdate;
+  QProgressBar* pbAktiv;
+  QLabel* lblUpdate;
+  QLabel *lblVersion, *lblWVer, *lblHWID;
+  QPushButton* bbReadVersion;
+
+  QLineEdit* edMinTime;
+  UpDown* udMinTime;
+  QLineEdit* edDynTime;
+  UpDown* udDynTime;
+
+  QComboBox* cbZyklen;
+  QLineEdit *edCH0TimeMin, *edCH0TimeMax, *edCH1TimeMin, *edCH1TimeMax, *edCH2TimeMin, *edCH2TimeMax;
+  UpDown *udCH0TimeMin, *udCH0TimeMax, *udCH1TimeMin, *udCH1TimeMax, *udCH2TimeMin, *udCH2TimeMax;
+  QCheckBox* chkIntReferenz;
+  QLineEdit *edPot0, *edPot1, *edPot2;
+  QCheckBox* chkTempKomp;
+
+  QLineEdit* edOffsetMax;
+  UpDown* udOffsetMax;
+  QLineEdit* edSteigungMax;
+  UpDown* udSteigungMax;
+  QLabel* lblMax;
+  QLineEdit* edOffsetMin;
+  UpDown* udOffsetMin;
+  QLineEdit* edSteigungMin;
+  UpDown* udSteigungMin;
+  QLabel *lblMin, *lblDiff;
+  QLineEdit* edOffsetDyn;
+  UpDown* udOffsetDyn;
+  QLineEdit* edSteigungDyn;
+  UpDown* udSteigungDyn;
+  QLabel* lblDyn;
+
+  QLineEdit* edTempKomp;
+  UpDown* udTempKomp;
+  QComboBox* cbOutTyp;
+  QPushButton *bNeuEinmessen, *bInfo;
+
+  QLineEdit *edPfadID, *edID;
+  QPushButton* bbSendID;
+  QLabel* lblTypID;
+
+  QLabel *lblInfo0, *lblInfo1, *lblDAC, *lblInfo5, *lblInfo6, *lblInfo7, *lblInfo8, *lblInfo4, *lblInfo16,
+      *lblInfo15, *lblInfo11, *lblInfo10, *lblInfo13, *lblInfo12, *lblCH0, *lblCH1, *lblCH2, *lblInfo9_0, *lblSignal;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // Building (form1_build.cpp).
+  void buildControls();
+  void buildDongleAndDevice();
+  void buildEditors();
+  void buildSetupColumn();
+  void buildInfoPanel();
+  void connectHandlers();
+
+  void applyPreferences();
+  void setExtendedMode(bool on);
+  void setOuterWidth(int width);
+  void showVersion(const Identity& id);
+  void setColour(QWidget* w, const QColor& colour);
+  void clearColour(QWidget* w);
+
+  // DeviceView.
+  void setWindowEnabled(bool enabled) override;
+  void processEvents() override;
+  void setBusy(Operation op, bool busy) override;
+  void showBlock(ParameterBlock& block) override;
+  bool takeBlock(ParameterBlock& block) override;
+  void showIdentity(const Identity& id) override;
+  void resetVersion(const VersionReset& reset) override;
+  void showCatalogueLine(const std::string& line) override;
+  void connected() override;
+  void disconnected() override;
+  void showLiveValues(const LiveValues& values) override;
+  void setComment(const std::string& text) override;
+  void setSendEnabled(bool enabled) override;
+  bool pollingActive() const override;
+  void rearmPolling() override;
+  void stopPolling() override;
+  void showProgress(int maximum) override;
+  void setProgress(int position) override;
+  void hideProgress() override;
+
+  AdapterAccess& link_;
+  Dialogs& dialogs_;
+  PreferenceStore& preferences_;
+  std::unique_ptr<MemoConsole> console_;
+  std::unique_ptr<Session> session_;
+  std::unique_ptr<DeviceOperations> ops_;
+  TForm2* form2_ = nullptr;
+  int comPortIndex_ = 0;
+  bool shownOnce_ = false;
+  int outerWidth_ = kNormalWidth;
+};
+
+}  // namespace navk::ui
