@@ -1,0 +1,93 @@
+#include "update/firmware_image.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+
+#include "update/hex_text.h"
+
+namespace navk {
+namespace {
+
+using test::TempFile;
+
+const std::string kHexData = std::string(NAVK_TEST_DATA_DIR) + "/hex/";
+
+TEST(LoadFirmwareImage, ReportsAFileThatCannotBeOpened) {
+  RecordingConsole console;
+  EXPECT_FALSE(loadFirmwareImage(kHexData + "no_such_file.hex", console));
+  EXPECT_EQ(console.lines, std::vector<std::string>{"Fehler: kann Datei nicht öffnen"});
+}
+
+TEST(LoadFirmwareImage, ReportsAnInvalidFileByNameOnly) {
+  // A data record, then a line break with nothing after it: the empty read
+  // at the end is not a record.
+  TempFile file(test::dataRecord(0x0000, {0x01, 0x02}) + "\n");
+  RecordingConsole console;
+  EXPECT_FALSE(loadFirmwareImage(file.path(), console));
+  EXPECT_EQ(console.lines,
+            std::vector<std::string>{"Fehler: Datei " + file.path() + " ist kein gueltges Hex-File\n"});
+}
+
+TEST(LoadFirmwareImage, LoadsAFileWithWindowsLineEnds) {
+  RecordingConsole console;
+  auto image = loadFirmwareImage(kHexData + "windows_line_ends.hex", console);
+  ASSERT_TRUE(image);
+  EXPECT_TRUE(console.lines.empty());
+  const auto& lower = image->lower().data;
+  EXPECT_EQ(lower[0x0000], 0x30);
+  EXPECT_EQ(lower[0x005C], 0x8C);  // last byte of the 93-byte record
+  EXPECT_EQ(lower[0x005D], 0xFF);
+  EXPECT_EQ((std::vector<std::uint8_t>(lower.begin() + 0x100, lower.begin() + 0x104)),
+            (std::vector<std::uint8_t>{0xDE, 0xAD, 0xBE, 0xEF}));
+  EXPECT_EQ(image->lower().highestWritten, 0x0103u);
+  EXPECT_EQ(image->upper().data[0], 0x11);
+  EXPECT_EQ(image->upper().data[1], 0x22);
+  EXPECT_EQ(blockCount(image->lower()), 5);
+}
+
+TEST(LoadFirmwareImage, TellsAnEmptyImageFromOneByteAtAddressZero) {
+  TempFile empty(test::kEndOfFileRecord + "\n");
+  TempFile oneByte(test::dataRecord(0x0000, {0x42}) + "\n" + test::kEndOfFileRecord + "\n");
+  RecordingConsole console;
+
+  auto nothing = loadFirmwareImage(empty.path(), console);
+  auto something = loadFirmwareImage(oneByte.path(), console);
+  ASSERT_TRUE(nothing);
+  ASSERT_TRUE(something);
+  EXPECT_EQ(nothing->lower().highestWritten, something->lower().highestWritten);
+  EXPECT_FALSE(lowerRegionReceivedData(*nothing));
+  EXPECT_TRUE(lowerRegionReceivedData(*something));
+  EXPECT_EQ(something->lower().data[0], 0x42);
+  EXPECT_TRUE(console.lines.empty());
+}
+
+// objcopy writes 16-byte records with CR LF line ends and an end-of-file
+// record: the format firmware builds hand over.
+TEST(LoadFirmwareImage, LoadsExactlyWhatObjcopyWrote) {
+  std::mt19937 random(14000);
+  std::string binary(14'000, '\0');
+  for (char& byte : binary) byte = static_cast<char>(random());
+  TempFile input(binary, ".bin");
+  TempFile output("");
+  const std::string command =
+      "objcopy -I binary -O ihex '" + input.path() + "' '" + output.path() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+  RecordingConsole console;
+  auto image = loadFirmwareImage(output.path(), console);
+  ASSERT_TRUE(image) << (console.lines.empty() ? "" : console.lines.front());
+  const auto& lower = image->lower().data;
+  EXPECT_TRUE(std::equal(binary.begin(), binary.end(), lower.begin(),
+                         [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }));
+  EXPECT_TRUE(std::all_of(lower.begin() + 14'000, lower.end(), [](auto b) { return b == 0xFF; }));
+  EXPECT_EQ(std::ranges::count(image->upper().data, 0xFF), 1'536);
+  EXPECT_EQ(image->lower().lowestWritten, 0u);
+  EXPECT_EQ(image->lower().highestWritten, 13'999u);
+  EXPECT_EQ(blockCount(image->lower()), 219);
+}
+
+}  // namespace
+}  // namespace navk
