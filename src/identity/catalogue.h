@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace navk {
+
+// The ID catalogue is a JSON file that names the device type, the optional
+// temperature coefficient (TK) and a legend for each hardware ID, together
+// with the catalogue's date.
+
+// The catalogue comes from outside the program; a file larger than this is
+// treated as no catalogue instead of being read into memory.
+constexpr std::size_t kMaxCatalogueFileBytes = 4 * 1024 * 1024;
+
+// Callers start TK with this value; it stays so when the entry has no TK.
+constexpr int kNoTk = -1;
+
+// Result codes of lookupCatalogue.
+constexpr int kCatalogueFound = 0;
+constexpr int kCatalogueNotFound = -1;
+
+// The texts a lookup fills in. Every field is in/out: the caller initialises
+// it and the lookup overwrites only what the catalogue holds.
+struct CatalogueInfo {
+  std::string date;
+  std::string type;
+  int tk = kNoTk;
+  std::string legend;
+};
+
+// Looks hardwareId up in the catalogue file at path. The file is read and
+// parsed anew at every call. Returns kCatalogueFound when an entry with this
+// ID exists (the first one in file order wins) and kCatalogueNotFound for an
+// unknown ID or a missing, unreadable, oversized or malformed file. The date
+// is copied whenever the file holds one, even when the ID is not found.
+int lookupCatalogue(const std::string& path, unsigned hardwareId, CatalogueInfo& info);
+
+// The same lookup with the four results as separate in/out values.
+int lookupCatalogue(const std::string& path, unsigned hardwareId, std::string& date,
+                    std::string& type, int& tk, std::string& legend);
+
+// The line that describes a lookup's outcome: "type, legend, date", with
+// ", TK=<n>" before the date when the entry has a TK, or the fixed
+// untranslated text kIdNotFoundText when the lookup failed.
+std::string catalogueSummaryLine(int lookupResult, const CatalogueInfo& info);
+
+constexpr const char* kIdNotFoundText = "Die ID wurde NICHT gefunden!!!";
+
+}  // namespace navk

@@ -1,0 +1,36 @@
+#include "platform/ftdi_chip.h"
+
+#include <ftdi.h>
+
+namespace navk {
+
+// Our constants must stay in step with the function codes libftdi decodes.
+static_assert(kFt232rCbusIoMode == CBUS_IOMODE);
+static_assert(kFtXCbusIoMode == CBUSX_IOMODE);
+static_assert(kBitModeCbusBitBang == BITMODE_CBUS);
+
+ChipType chipTypeFromBcdDevice(std::uint16_t bcdDevice) {
+  switch (bcdDevice) {
+    case 0x0200: return ChipType::Am;
+    case 0x0400: return ChipType::Bm;
+    case 0x0500: return ChipType::Ft2232C;
+    case 0x0600: return ChipType::Ft232R;
+    case 0x0700: return ChipType::Ft2232H;
+    case 0x0800: return ChipType::Ft4232H;
+    case 0x0900: return ChipType::Ft232H;
+    case 0x1000: return ChipType::FtXSeries;
+    default: return ChipType::Unknown;
+  }
+}
+
+CbusConfig judgeCbusFunctions(ChipType type, int cbus2Function, int cbus3Function) {
+  int ioMode = 0;
+  switch (type) {
+    case ChipType::Ft232R: ioMode = kFt232rCbusIoMode; break;
+    case ChipType::FtXSeries: ioMode = kFtXCbusIoMode; break;
+    default: return CbusConfig::Unknown;
+  }
+  return cbus2Function == ioMode && cbus3Function == ioMode ? CbusConfig::Gpio : CbusConfig::NotGpio;
+}
+
+}  // namespace navk

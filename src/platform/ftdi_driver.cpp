@@ -1,0 +1,328 @@
+#include "platform/ftdi_driver.h"
+
+#include <ftdi.h>
+#include <libusb.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+
+#include "platform/timed_read.h"
+
+namespace navk {
+
+namespace {
+
+// ftdi_usb_open_dev results that matter here.
+constexpr int kOpenUsbOpenFailed = -4;
+constexpr int kOpenClaimFailed = -5;  // another program holds the interface
+constexpr int kOpenResetFailed = -6;  // failed after the claim ...
+constexpr int kOpenBaudFailed = -7;   // ... so the kernel driver is off
+constexpr int kOpenNoPermission = -8;
+
+// When ftdi_usb_open_dev fails after it claimed the interface, it closes the
+// device without releasing it, and libusb re-attaches the kernel driver only
+// on a release. Give the adapter back to ftdi_sio by hand in that case.
+void reattachKernelDriver(libusb_device* device) {
+  libusb_device_handle* h = nullptr;
+  if (libusb_open(device, &h) != 0) return;
+  if (libusb_kernel_driver_active(h, 0) == 0) libusb_attach_kernel_driver(h, 0);
+  libusb_close(h);
+}
+
+// libftdi multiplies a baud rate by 4 while its context is marked as in
+// bit-bang (see the class comment). CBUS bit-bang does not touch the UART, so
+// the mark is hidden for the one call that sets the rate. The field is part
+// of libftdi's public context struct; there is no call to set a rate without
+// the factor.
+class BitBangMarkHidden {
+ public:
+  explicit BitBangMarkHidden(ftdi_context* ctx) : ctx_(ctx), saved_(ctx->bitbang_enabled) {
+    if (ctx_->bitbang_mode == BITMODE_CBUS) ctx_->bitbang_enabled = 0;
+  }
+  ~BitBangMarkHidden() { ctx_->bitbang_enabled = saved_; }
+  BitBangMarkHidden(const BitBangMarkHidden&) = delete;
+  BitBangMarkHidden& operator=(const BitBangMarkHidden&) = delete;
+
+ private:
+  ftdi_context* ctx_;
+  unsigned char saved_;
+};
+
+DriverStatus statusOf(int libftdiResult) { return libftdiResult < 0 ? DriverStatus::IoError : DriverStatus::Ok; }
+
+}  // namespace
+
+struct FtdiDriver::OpenAdapter {
+  ftdi_context* ctx = nullptr;
+  ChipType type = ChipType::Unknown;
+  std::uint32_t readTimeoutMs = 0;
+  std::optional<CbusConfig> cbus;  // checked on first need
+
+  OpenAdapter(ftdi_context* c, ChipType t) : ctx(c), type(t) {}
+  ~OpenAdapter() {
+    // Releasing the interface re-attaches ftdi_sio (AUTO_DETACH_REATACH_SIO_MODULE).
+    ftdi_usb_close(ctx);
+    ftdi_free(ctx);
+  }
+  OpenAdapter(const OpenAdapter&) = delete;
+  OpenAdapter& operator=(const OpenAdapter&) = delete;
+};
+
+FtdiDriver::FtdiDriver(Clock& clock) : clock_(clock) {}
+
+FtdiDriver::~FtdiDriver() { open_.clear(); }
+
+void FtdiDriver::setDiagnosticSink(DiagnosticSink sink) { sink_ = std::move(sink); }
+
+void FtdiDriver::diagnose(const std::string& line) {
+  if (sink_) {
+    sink_(line);
+  } else {
+    std::cerr << line << '\n';
+  }
+}
+
+FtdiDriver::OpenAdapter* FtdiDriver::find(AdapterHandle h) {
+  auto it = open_.find(h);
+  return it == open_.end() ? nullptr : it->second.get();
+}
+
+DriverStatus FtdiDriver::createDeviceInfoList(std::uint32_t& count) {
+  const DriverStatus status = devices_.refresh();
+  count = static_cast<std::uint32_t>(devices_.size());
+  return status;
+}
+
+DriverStatus FtdiDriver::getDeviceInfoDetail(int index, DeviceDetail& detail) {
+  const FtdiDeviceList::Entry* entry = devices_.at(index);
+  if (!entry) return DriverStatus::DeviceNotFound;
+  detail = DeviceDetail{};
+  detail.type = entry->type;
+  detail.usbId = (0x0403u << 16) | entry->productId;
+  detail.location = (static_cast<std::uint32_t>(entry->bus) << 8) | entry->address;
+  // Whether another program holds it shows only when opening; serial number
+  // and description would need an open too, and nobody uses them.
+  return DriverStatus::Ok;
+}
+
+DriverStatus FtdiDriver::open(int index, AdapterHandle& handle) {
+  handle = 0;
+  const FtdiDeviceList::Entry* entry = devices_.at(index);
+  if (!entry) return DriverStatus::DeviceNotFound;
+  ftdi_context* ctx = ftdi_new();
+  if (!ctx) return DriverStatus::InsufficientResources;
+  // Detach ftdi_sio only while we hold the adapter: libusb takes it off when
+  // the interface is claimed and puts it back when it is released.
+  ctx->module_detach_mode = AUTO_DETACH_REATACH_SIO_MODULE;
+  const int result = ftdi_usb_open_dev(ctx, entry->device);
+  if (result < 0) {
+    reportOpenFailure(*entry, result, ftdi_get_error_string(ctx));
+    ftdi_free(ctx);
+    if (result == kOpenResetFailed || result == kOpenBaudFailed) reattachKernelDriver(entry->device);
+    return DriverStatus::DeviceNotOpened;
+  }
+  if (nextHandle_ == 0) ++nextHandle_;  // 0 means "no adapter"
+  handle = nextHandle_++;
+  open_[handle] = std::make_unique<OpenAdapter>(ctx, entry->type);
+  return DriverStatus::Ok;
+}
+
+void FtdiDriver::reportOpenFailure(const FtdiDeviceList::Entry& entry, int code, const char* why) {
+  // An adapter in use by another program is simply not listed; that is
+  // normal and not worth a line.
+  if (code == kOpenClaimFailed) return;
+  // Listing opens every adapter again and again: say it once per device.
+  const auto key = static_cast<std::uint16_t>((entry.bus << 8) | entry.address);
+  if (!reportedOpenFailures_.insert(key).second) return;
+  // libusb_open failing (-4) or the detach refused (-8) is nearly always a
+  // missing udev rule or group membership.
+  const bool likelyPermission = code == kOpenUsbOpenFailed || code == kOpenNoPermission;
+  char line[256];
+  std::snprintf(line, sizeof line, "navk: cannot open the FTDI adapter on USB bus %03u device %03u (%s); %ssee %s",
+                entry.bus, entry.address, why ? why : "unknown error", likelyPermission ? "no permission? " : "",
+                "docs/linux-adapters.md");
+  diagnose(line);
+}
+
+DriverStatus FtdiDriver::readEeprom(AdapterHandle h, std::uint32_t wordAddress, std::uint16_t& word) {
+  OpenAdapter* a = find(h);
+  if (!a) return DriverStatus::InvalidHandle;
+  if (wordAddress > 0xFFFF) return DriverStatus::InvalidParameter;
+  unsigned short value = 0;
+  if (ftdi_read_eeprom_location(a->ctx, static_cast<int>(wordAddress), &value) < 0) {
+    return DriverStatus::EepromReadFailed;
+  }
+  word = value;
+  return DriverStatus::Ok;
+}
+
+DriverStatus FtdiDriver::setBaudRate(AdapterHandle h, std::uint32_t baud) {
+  OpenAdapter* a = find(h);
+  if (!a) return DriverStatus::InvalidHandle;
+  if (baud == 0 || baud > INT_MAX) return DriverStatus::InvalidParameter;
+  BitBangMarkHidden hidden(a->ctx);
+  const int result = ftdi_set_baudrate(a->ctx, static_cast<int>(baud));
+  if (result == -1) return DriverStatus::InvalidParameter;  // rate the chip cannot make
+  return statusOf(result);
+}
+
+DriverStatus FtdiDriver::setDataCharacteristics(AdapterHandle h, DataBits bits, StopBits stop, Parity parity) {
+  OpenAdapter* a = find(h);
+  if (!a) return DriverStatus::InvalidHandle;
+  const ftdi_bits_type b = bits == DataBits::Seven ? BITS_7 : BITS_8;
+  const ftdi_stopbits_type s = stop == StopBits::Two ? STOP_BIT_2 : STOP_BIT_1;
+  ftdi_parity_type p = NONE;
+  switch (parity) {
+    case Parity::None: p = NONE; break;
+    case Parity::Odd: p = ODD; break;
+    case Parity::Even: p = EVEN; break;
+    case Parity::Mark: p = MARK; break;
+    case Parity::Space: p = SPACE; break;
+  }
+  return statusOf(ftdi_set_line_property(a->ctx, b, s, p));
+}
+
+DriverStatus FtdiDriver::setFlowControl(AdapterHandle h, FlowControl flow, std::uint8_t xon, std::uint8_t xoff) {
+  OpenAdapter* a = find(h);
+  if (!a) return DriverStatus::InvalidHandle;
+  switch (flow) {
+    case FlowControl::None: return statusOf(ftdi_setflowctrl(a->ctx, SIO_DISABLE_FLOW_CTRL));
+    case FlowControl::RtsCts: return statusOf(ftdi_setflowctrl(a->ctx, SIO_RTS_CTS_HS));
+    case FlowControl::DtrDsr: return statusOf(ftdi_setflowctrl(a->ctx, SIO_DTR_DSR_HS));
+    case FlowControl::XonXoff: return statusOf(ftdi_setflowctrl_xonxoff(a->ctx, xon, xoff));
+  }
+  return DriverStatus::InvalidParameter;
+}
+
+DriverStatus FtdiDriver::setTimeouts(AdapterHandle h, std::uint32_t readMs, std::uint32_t writeMs) {
+  OpenAdapter* a = find(h);
+  if (!a) return DriverStatus::InvalidHandle;
+  // The read time-out is our own deadline (see read). libftdi's
+  // usb_read_timeout and usb_write_timeout are per-transfer USB limits and
+  // keep libftdi's 5 s: a write time-out of 0 must not turn into "no limit"
+  // for a transfer to an adapter that has stopped answering.
+  (void)writeMs;
+  a->readTimeoutMs = readMs;
+  return DriverStatus::Ok;
+}
+
+DriverStatus FtdiDriver::write(AdapterHandle h, const std::uint8_t* data, std::uint32_t count,
+                               std::uint32_t& written) {
+  written = 0;
+  OpenAdapter* a = find(h);
+  if (!a) return DriverStatus::InvalidHandle;
+  if (count > INT_MAX) return DriverStatus::InvalidParameter;
+  const int result = ftdi_write_data(a->ctx, data, static_cast<int>(count));
+  if (result < 0) return DriverStatus::IoError;
+  written = static_cast<std::uint32_t>(result);
+  return DriverStatus::Ok;
+}
+
+DriverStatus FtdiDriver::read(AdapterHandle h, std::uint8_t* data, std::uint32_t count, std::uint32_t& received) {
+  received = 0;
+  OpenAdapter* a = find(h);
+  if (!a) return DriverStatus::InvalidHandle;
+  ftdi_context* ctx = a->ctx;
+  const ByteSource fromChip = [ctx](std::uint8_t* dst, std::uint32_t max) {
+    return ftdi_read_data(ctx, dst, static_cast<int>(std::min<std::uint32_t>(max, INT_MAX)));
+  };
+  const TimedReadResult result =
+      readWithTimeout(clock_, std::chrono::milliseconds(a->readTimeoutMs), data, count, fromChip);
+  received = result.received;
+  return result.status;
+}
+
+DriverStatus FtdiDriver::purge(AdapterHandle h, std::uint32_t mask) {
+  OpenAdapter* a = find(h);
+  if (!a) return DriverStatus::InvalidHandle;
+  DriverStatus status = DriverStatus::Ok;
+  // tciflush: bytes that came from the device (the chip's buffer and the
+  // ones libftdi holds); tcoflush: bytes not yet sent to it.
+  if ((mask & kPurgeRx) && ftdi_tciflush(a->ctx) < 0) status = DriverStatus::IoError;
+  if ((mask & kPurgeTx) && ftdi_tcoflush(a->ctx) < 0) status = DriverStatus::IoError;
+  return status;
+}
+
+DriverStatus FtdiDriver::getStatus(AdapterHandle h, std::uint32_t& rxQueue, std::uint32_t& txQueue,
+                                   std::uint32_t& events) {
+  rxQueue = txQueue = events = 0;
+  OpenAdapter* a = find(h);
+  if (!a) return DriverStatus::InvalidHandle;
+  // libftdi keeps no transmit queue: ftdi_write_data returns only after the
+  // USB transfer has completed, so from the host's side nothing is pending
+  // and 0 is the honest answer (the chip's own small FIFO may still be
+  // shifting the last bytes out; the close waits a fixed 150 ms for that).
+  // The receive count is what libftdi has already taken from the chip but
+  // not handed over. Asking the chip for its modem status proves the adapter
+  // is still there: when it is gone the call fails, and so does this one,
+  // which ends a caller's drain wait.
+  unsigned short modemStatus = 0;
+  if (ftdi_poll_modem_status(a->ctx, &modemStatus) < 0) return DriverStatus::IoError;
+  rxQueue = a->ctx->readbuffer_remaining;
+  return DriverStatus::Ok;
+}
+
+DriverStatus FtdiDriver::getBitMode(AdapterHandle h, std::uint8_t& pins) {
+  OpenAdapter* a = find(h);
+  if (!a) return DriverStatus::InvalidHandle;
+  // In CBUS bit-bang the low four bits are the levels of CBUS0..CBUS3.
+  unsigned char value = 0;
+  if (ftdi_read_pins(a->ctx, &value) < 0) return DriverStatus::IoError;
+  pins = value;
+  return DriverStatus::Ok;
+}
+
+DriverStatus FtdiDriver::setBitMode(AdapterHandle h, std::uint8_t mask, std::uint8_t mode) {
+  OpenAdapter* a = find(h);
+  if (!a) return DriverStatus::InvalidHandle;
+  if (mode == kBitModeCbusBitBang) {
+    checkCbusConfig(*a);  // reports once when the pins cannot work
+    return statusOf(ftdi_set_bitmode(a->ctx, mask, BITMODE_CBUS));
+  }
+  if (mode == BITMODE_RESET) return statusOf(ftdi_set_bitmode(a->ctx, mask, BITMODE_RESET));
+  // The data-bus bit-bang modes would also change what a baud rate means;
+  // nothing here uses them.
+  return DriverStatus::NotSupported;
+}
+
+DriverStatus FtdiDriver::close(AdapterHandle h) {
+  auto it = open_.find(h);
+  if (it == open_.end()) return DriverStatus::InvalidHandle;
+  // The pins keep their levels: leaving bit-bang here would let the restart
+  // line float. Destroying the entry releases the adapter and re-attaches
+  // ftdi_sio.
+  open_.erase(it);
+  return DriverStatus::Ok;
+}
+
+CbusConfig FtdiDriver::cbusConfig(AdapterHandle h) {
+  OpenAdapter* a = find(h);
+  return a ? checkCbusConfig(*a) : CbusConfig::Unknown;
+}
+
+CbusConfig FtdiDriver::checkCbusConfig(OpenAdapter& a) {
+  if (a.cbus) return *a.cbus;
+  CbusConfig config = CbusConfig::Unknown;
+  int size = 0;
+  int cbus2 = -1;
+  int cbus3 = -1;
+  // ftdi_eeprom_decode needs a known EEPROM size (it is unknown for a blank
+  // EEPROM) and decodes the CBUS functions by the chip type set at open.
+  if (ftdi_read_eeprom(a.ctx) == 0 && ftdi_get_eeprom_value(a.ctx, CHIP_SIZE, &size) == 0 && size > 0 &&
+      ftdi_eeprom_decode(a.ctx, 0) == 0 && ftdi_get_eeprom_value(a.ctx, CBUS_FUNCTION_2, &cbus2) == 0 &&
+      ftdi_get_eeprom_value(a.ctx, CBUS_FUNCTION_3, &cbus3) == 0) {
+    config = judgeCbusFunctions(a.type, cbus2, cbus3);
+  }
+  a.cbus = config;
+  if (config == CbusConfig::NotGpio) {
+    diagnose(
+        "navk: the Dongle's CBUS2/CBUS3 are not configured as GPIO (I/O mode) in its EEPROM, so the "
+        "device cannot be restarted; see docs/linux-adapters.md");
+  }
+  return config;
+}
+
+}  // namespace navk

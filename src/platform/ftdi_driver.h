@@ -1,0 +1,102 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "platform/adapter_driver.h"
+#include "platform/clock.h"
+#include "platform/ftdi_chip.h"
+#include "platform/ftdi_device_list.h"
+
+struct ftdi_context;
+
+namespace navk {
+
+// The adapter driver for real FT232R and FT-X adapters on Linux, on libftdi1.
+//
+// Two things differ from the driver semantics the adapter layer was written
+// against, and this class bridges them:
+//
+// Reads. The adapter layer expects a read to block until the asked number of
+// bytes has arrived or the read time-out (1500 ms) has passed: that is how it
+// waits for a reply. libftdi's ftdi_read_data returns as soon as one USB
+// transfer comes back, with whatever it carried, usually nothing; its
+// usb_read_timeout is a per-transfer USB limit, not a reply time-out. So read()
+// runs its own loop to a deadline on the injected Clock (timed_read.h), and
+// the time-out set through setTimeouts is only that deadline.
+//
+// Baud rate and CBUS bit-bang. ftdi_set_bitmode marks the context as "in
+// bit-bang" for every mode but RESET, CBUS bit-bang included, and from then on
+// ftdi_set_baudrate multiplies the asked rate by 4. That factor belongs to the
+// data-bus bit-bang modes, where the baud generator clocks the pins; CBUS
+// bit-bang leaves the UART alone, and entering it sends no baud request, so
+// the rate set before stays right. The adapter layer sets the rate right after
+// open, before any pin change; should a rate be set while CBUS bit-bang is on,
+// setBaudRate hides the bit-bang mark from libftdi for that one call, so the
+// line keeps the rate asked for instead of four times it.
+//
+// The kernel's ftdi_sio driver owns an FTDI adapter as /dev/ttyUSBn. Opening
+// detaches it from the adapter and closing gives it back (libusb's automatic
+// detach and re-attach), also for the short opens of a port listing, so
+// other FTDI serial ports come back after the program has looked at them.
+//
+// The restart and mode lines CBUS2 and CBUS3 work only when the adapter's
+// EEPROM configures them as GPIO. The first CBUS bit-bang on an open handle
+// checks that once and, when they are not, reports one line on the diagnostic
+// sink (standard error by default) pointing at docs/linux-adapters.md.
+class FtdiDriver final : public AdapterDriver {
+ public:
+  explicit FtdiDriver(Clock& clock);
+  ~FtdiDriver() override;
+  FtdiDriver(const FtdiDriver&) = delete;
+  FtdiDriver& operator=(const FtdiDriver&) = delete;
+
+  DriverStatus createDeviceInfoList(std::uint32_t& count) override;
+  DriverStatus getDeviceInfoDetail(int index, DeviceDetail& detail) override;
+  DriverStatus open(int index, AdapterHandle& handle) override;
+  DriverStatus readEeprom(AdapterHandle h, std::uint32_t wordAddress, std::uint16_t& word) override;
+  DriverStatus setBaudRate(AdapterHandle h, std::uint32_t baud) override;
+  DriverStatus setDataCharacteristics(AdapterHandle h, DataBits bits, StopBits stop, Parity parity) override;
+  DriverStatus setFlowControl(AdapterHandle h, FlowControl flow, std::uint8_t xon, std::uint8_t xoff) override;
+  DriverStatus setTimeouts(AdapterHandle h, std::uint32_t readMs, std::uint32_t writeMs) override;
+  DriverStatus write(AdapterHandle h, const std::uint8_t* data, std::uint32_t count,
+                     std::uint32_t& written) override;
+  DriverStatus read(AdapterHandle h, std::uint8_t* data, std::uint32_t count,
+                    std::uint32_t& received) override;
+  DriverStatus purge(AdapterHandle h, std::uint32_t mask) override;
+  DriverStatus getStatus(AdapterHandle h, std::uint32_t& rxQueue, std::uint32_t& txQueue,
+                         std::uint32_t& events) override;
+  DriverStatus getBitMode(AdapterHandle h, std::uint8_t& pins) override;
+  DriverStatus setBitMode(AdapterHandle h, std::uint8_t mask, std::uint8_t mode) override;
+  DriverStatus close(AdapterHandle h) override;
+
+  // Whether CBUS2 and CBUS3 of the open adapter are configured as GPIO. Reads
+  // the EEPROM on the first ask for a handle (about a hundred small USB
+  // requests) and remembers the answer; Unknown for an unknown handle.
+  CbusConfig cbusConfig(AdapterHandle h);
+
+  // Where hints for the user go (one line each, no newline): standard error
+  // unless replaced, e.g. by the wire trace.
+  using DiagnosticSink = std::function<void(const std::string& line)>;
+  void setDiagnosticSink(DiagnosticSink sink);
+
+ private:
+  struct OpenAdapter;
+  OpenAdapter* find(AdapterHandle h);
+  CbusConfig checkCbusConfig(OpenAdapter& adapter);
+  void reportOpenFailure(const FtdiDeviceList::Entry& entry, int code, const char* why);
+  void diagnose(const std::string& line);
+
+  Clock& clock_;
+  FtdiDeviceList devices_;  // declared before open_: outlives every open handle
+  std::map<AdapterHandle, std::unique_ptr<OpenAdapter>> open_;
+  AdapterHandle nextHandle_ = 1;
+  DiagnosticSink sink_;
+  std::set<std::uint16_t> reportedOpenFailures_;  // bus << 8 | address
+};
+
+}  // namespace navk
