@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/backend.h"
 #include "app/program_options.h"
 #include "link/adapter_access.h"
 #include "platform/i18n.h"
 #include "settings/preferences.h"
 #include "settings/qt_preference_store.h"
-#include "sim/sim_driver.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
 #include "ui/qt_dialogs.h"
@@ -45,14 +45,17 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  std::string error;
+  const auto backend = navk::app::makeBackend(options.simulate, options.simulateOptions, options.traceFile, error);
+  if (!backend) {
+    std::fprintf(stderr, "navk-manager: %s\n", error.c_str());
+    return 2;
+  }
+  navk::AdapterAccess link(*backend->driver, *backend->clock);
+
   QApplication app(argc, argv);
   QApplication::setApplicationName("NK");
   navk::bindCatalogue(localeDir());
-
-  navk::RealClock clock;
-  navk::sim::SimulatedDriver driver(clock);
-  driver.addAdapter(navk::sim::SimAdapterConfig{navk::ChipType::Ft232R, 4000000000u});
-  navk::AdapterAccess link(driver, clock);
   navk::ui::QtDialogs dialogs;
   navk::QtPreferenceStore preferences;
 

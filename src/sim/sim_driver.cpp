@@ -65,6 +65,20 @@ void SimulatedDriver::setTrace(WireTrace* trace) {
   }
 }
 
+void SimulatedDriver::note(const SimAdapter& adapter, Clock::TimePoint at, const std::string& text) {
+  if (trace_) trace_->event(at, nameOf(&adapter), "NOTE " + text);
+}
+
+void SimulatedDriver::replug(SimAdapter& adapter) {
+  for (auto it = handles_.begin(); it != handles_.end();) {
+    it = it->second == &adapter ? handles_.erase(it) : std::next(it);
+  }
+  adapter.open_ = false;
+  adapter.unplugAfter_.reset();
+  adapter.plugged_ = true;
+  trace(&adapter, "REPLUG");
+}
+
 std::string SimulatedDriver::nameOf(const SimAdapter* a) const {
   for (std::size_t i = 0; i < adapters_.size(); ++i) {
     if (adapters_[i].get() == a) return "A" + std::to_string(i + 1);
@@ -175,7 +189,10 @@ DriverStatus SimulatedDriver::write(AdapterHandle h, const std::uint8_t* data, s
                                     std::uint32_t& written) {
   written = 0;
   SimAdapter* a = nullptr;
-  if (DriverStatus s = resolve(h, a); !ok(s)) return s;
+  if (DriverStatus s = resolve(h, a); !ok(s)) {
+    if (a) trace(a, "WRITE " + std::to_string(count) + "/ERR");
+    return s;
+  }
   std::uint32_t n = count;
   bool vanishes = false;
   if (a->unplugAfter_) {
@@ -187,7 +204,8 @@ DriverStatus SimulatedDriver::write(AdapterHandle h, const std::uint8_t* data, s
   }
   const std::span<const std::uint8_t> out(data, n);
   traceBytes(a, "WRITE " + std::to_string(count), out);
-  a->line_.hostWrite(out);
+  const Clock::TimePoint echoBack = a->line_.hostWrite(out);
+  if (n > 0) traceBytes(a, "ECHO " + std::to_string(n), out, echoBack);
   written = n;
   if (vanishes) {
     a->plugged_ = false;
@@ -202,7 +220,10 @@ DriverStatus SimulatedDriver::read(AdapterHandle h, std::uint8_t* data, std::uin
                                    std::uint32_t& received) {
   received = 0;
   SimAdapter* a = nullptr;
-  if (DriverStatus s = resolve(h, a); !ok(s)) return s;
+  if (DriverStatus s = resolve(h, a); !ok(s)) {
+    if (a) trace(a, "READ " + std::to_string(count) + "/ERR");
+    return s;
+  }
   const auto got = a->line_.hostRead(count, std::chrono::milliseconds(a->readTimeoutMs_));
   for (std::size_t i = 0; i < got.size(); ++i) data[i] = got[i];
   received = static_cast<std::uint32_t>(got.size());

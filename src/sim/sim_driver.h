@@ -81,6 +81,12 @@ class SimulatedDriver final : public AdapterDriver {
   // Writes every event to the trace, also the program's fixed waits on the
   // clock. Pass nullptr to stop.
   void setTrace(WireTrace* trace);
+  // A NOTE line about an adapter (what its device did), stamped `at`.
+  void note(const SimAdapter& adapter, Clock::TimePoint at, const std::string& text);
+
+  // Plugs an unplugged adapter back in. Handles from before are gone for
+  // good, as with a real adapter; it has to be opened again.
+  void replug(SimAdapter& adapter);
 
   DriverStatus createDeviceInfoList(std::uint32_t& count) override;
   DriverStatus getDeviceInfoDetail(int index, DeviceDetail& detail) override;

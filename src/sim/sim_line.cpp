@@ -10,16 +10,19 @@ Clock::Duration byteTime(std::uint32_t baud) {
   return Clock::Duration{(10'000'000 + baud - 1) / baud};
 }
 
-void SimLine::hostWrite(std::span<const std::uint8_t> bytes) {
+Clock::TimePoint SimLine::hostWrite(std::span<const std::uint8_t> bytes) {
   const Clock::TimePoint now = clock_.now();
   deliverUntil(now);
+  Clock::TimePoint lastEcho = now;
   for (std::uint8_t b : bytes) {
     const Clock::TimePoint start = std::max(now, lineFreeAt_);
     const Clock::TimePoint end = start + byteTime_;
     lineFreeAt_ = end;
     toDevice_.push_back({b, start, end});
     rx_.push_back({b, end, true});
+    lastEcho = end;
   }
+  return lastEcho;
 }
 
 void SimLine::send(std::span<const std::uint8_t> bytes, Clock::TimePoint notBefore) {

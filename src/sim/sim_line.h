@@ -27,7 +27,8 @@ class SimLine final : private LineOutput {
   void plug(LineDevice* device) { device_ = device; }
 
   // Queues bytes for sending now; each is echoed when it has gone out.
-  void hostWrite(std::span<const std::uint8_t> bytes);
+  // Returns when the echo of the last byte will be back.
+  Clock::TimePoint hostWrite(std::span<const std::uint8_t> bytes);
 
   // Reads up to `count` bytes, waiting on the clock until they have arrived
   // or `timeout` has passed. Returns the bytes read.

@@ -16,10 +16,14 @@ namespace navk::sim {
 //
 //   <milliseconds since start, 3 decimals> <adapter or -> <EVENT> <details>
 //
-// Events: OPEN, CLOSE, CONFIG, WRITE n: bytes, ECHO n: bytes (when the echo
-// of a write is back), DEVICE n: bytes (the device's answer, stamped with the
-// time it starts on the line), READ asked/got: bytes, PURGE, PINS (CBUS3..0
-// levels), UNPLUG, WAIT ms (a fixed wait of the program), NOTE text.
+// Events: OPEN, CLOSE, CONFIG, WRITE n: bytes, ECHO n: bytes (stamped with
+// the time the echo of the last byte is back), DEVICE n: bytes (the device's
+// answer, stamped with the time it starts on the line), READ asked/got: bytes
+// (stamped when the read returns), PURGE, PINS (CBUS3..0 levels), UNPLUG,
+// REPLUG, WAIT ms (a fixed wait of the program), NOTE text (what the device
+// did). A write or read on an unplugged adapter shows as WRITE n/ERR or
+// READ n/ERR. Lines come in the order things were decided, so a stamp can lie
+// ahead of the next line's.
 class WireTrace {
  public:
   // Writes to a file; returns nullptr when it cannot be opened.

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/adapter_driver.h"
+#include "platform/clock.h"
+#include "platform/ftdi_driver.h"
+#include "sim/sim_world.h"
+
+namespace navk::app {
+
+// What a program runs on: real adapters through libftdi1 on real time, or the
+// simulated world (on virtual time with its `fast` switch), with its wire
+// trace when asked.
+struct Backend {
+  std::unique_ptr<Clock> clock;
+  std::unique_ptr<sim::SimWorld> world;  // when simulated
+  std::unique_ptr<FtdiDriver> ftdi;      // when real
+  AdapterDriver* driver = nullptr;
+};
+
+// Builds the backend; on a bad option text or trace file returns nullptr with
+// the reason.
+std::unique_ptr<Backend> makeBackend(bool simulate, const std::string& simOptions, const std::string& traceFile,
+                                     std::string& error);
+
+}  // namespace navk::app

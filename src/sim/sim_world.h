@@ -1,0 +1,55 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/adapter_driver.h"
+#include "platform/clock.h"
+#include "sim/navk_device.h"
+#include "sim/sim_driver.h"
+#include "sim/sim_options.h"
+#include "sim/wire_trace.h"
+
+namespace navk::sim {
+
+// Everything the simulation consists of, built from one SimConfig: the
+// driver with its adapters (adapters of a foreign chip first, then the
+// usable ones, then those held by another program) and a device on each
+// usable adapter. The programs see only the driver.
+class SimWorld {
+ public:
+  // Builds the world. Returns nullptr and an error text when the device's
+  // state file exists but cannot be read.
+  static std::unique_ptr<SimWorld> create(const SimConfig& config, Clock& clock, std::string& error);
+  ~SimWorld();
+  SimWorld(const SimWorld&) = delete;
+  SimWorld& operator=(const SimWorld&) = delete;
+
+  AdapterDriver& driver() { return driver_; }
+  SimulatedDriver& simDriver() { return driver_; }
+  const SimConfig& config() const { return config_; }
+
+  // The usable adapters, in device-index order.
+  std::size_t adapterCount() const { return usable_.size(); }
+  SimAdapter& adapter(std::size_t i) { return *usable_.at(i); }
+  // The device on usable adapter i; nullptr when that adapter has none.
+  NavkDevice* device(std::size_t i) { return i < devices_.size() ? devices_[i].get() : nullptr; }
+
+  // Writes the wire trace to a file (`--trace FILE`); returns an error text,
+  // empty on success.
+  std::string traceToFile(const std::string& path);
+  // Writes the wire trace to a trace the caller keeps (tests); nullptr stops.
+  void setTrace(WireTrace* trace);
+
+ private:
+  SimWorld(const SimConfig& config, Clock& clock);
+
+  SimConfig config_;
+  SimulatedDriver driver_;
+  std::vector<SimAdapter*> usable_;
+  std::vector<std::unique_ptr<NavkDevice>> devices_;
+  std::unique_ptr<WireTrace> fileTrace_;
+};
+
+}  // namespace navk::sim

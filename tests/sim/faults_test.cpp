@@ -1,0 +1,124 @@
+// Each fault switch of the simulated device, from the option string and at
+// run time.
+
+#include <gtest/gtest.h>
+
+#include "support/sim_session.h"
+
+namespace navk {
+namespace {
+
+struct Outcome {
+  ReplyStatus status;
+  int received;
+};
+
+Outcome connect(test::SimSession& s) {
+  const auto r = s.request(commandFrame(command::kConnect), request::kConnect);
+  return {r.status, r.received};
+}
+Outcome readAll(test::SimSession& s) {
+  const auto r = s.request(commandFrame(command::kReadAll), request::kReadAll);
+  return {r.status, r.received};
+}
+Outcome readByte(test::SimSession& s) {
+  const auto r = s.request(readByteFrame(201), request::kReadByte);
+  return {r.status, r.received};
+}
+Outcome image(test::SimSession& s) {
+  const auto r = s.request(commandFrame(command::kEepromImage), request::kEepromImage);
+  return {r.status, r.received};
+}
+
+TEST(DeviceFaults, EachReplyFaultSpoilsTheRepliesItNames) {
+  struct Case {
+    const char* fault;
+    sim::DeviceFaults runtime;
+    Outcome (*request)(test::SimSession&);
+    Outcome expected;
+  };
+  const Case cases[] = {
+      {"silent", {.silent = true}, connect, {ReplyStatus::Short, 0}},
+      {"silent", {.silent = true}, readByte, {ReplyStatus::Short, 0}},
+      {"short:1", {.shortBy = 1}, connect, {ReplyStatus::Short, 4}},
+      {"short:2", {.shortBy = 2}, readAll, {ReplyStatus::Short, 68}},
+      {"short:1", {.shortBy = 1}, image, {ReplyStatus::Short, 255}},
+      {"checksum", {.checksumOff = true}, connect, {ReplyStatus::ChecksumWrong, 5}},
+      {"checksum", {.checksumOff = true}, readAll, {ReplyStatus::ChecksumWrong, 70}},
+      {"checksum", {.checksumOff = true}, readByte, {ReplyStatus::Valid, 2}},  // not a checksum reply
+      {"readpair", {.readPairDiffers = true}, readByte, {ReplyStatus::ChecksumWrong, 2}},
+      {"readpair", {.readPairDiffers = true}, connect, {ReplyStatus::Valid, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    // Configured in the option string.
+    test::SimSession fromOptions(std::string("fault=") + c.fault);
+    fromOptions.restartIntoSetup();
+    Outcome got = c.request(fromOptions);
+    EXPECT_EQ(got.status, c.expected.status);
+    EXPECT_EQ(got.received, c.expected.received);
+
+    // Switched on and off at run time.
+    test::SimSession live;
+    live.restartIntoSetup();
+    live.device().setFaults(c.runtime);
+    got = c.request(live);
+    EXPECT_EQ(got.status, c.expected.status);
+    EXPECT_EQ(got.received, c.expected.received);
+    live.device().setFaults({});
+    EXPECT_TRUE(c.request(live).status == ReplyStatus::Valid);
+  }
+}
+
+TEST(DeviceFaults, SilentDeviceCostsTheWholeReadTimeout) {
+  test::SimSession s("fault=silent");
+  s.restartIntoSetup();
+  const auto start = s.clock.now();
+  EXPECT_EQ(s.request(commandFrame(command::kReadAll), request::kReadAll).received, 0);
+  // 12.5 ms for the frame and its echo, then the read time-out.
+  EXPECT_EQ(toMs(s.clock.now() - start), 12 + static_cast<long long>(kReadTimeoutMs));
+}
+
+TEST(DeviceFaults, ChecksumFaultIsOffByExactlyOne) {
+  test::SimSession s("fault=checksum");
+  s.restartIntoSetup();
+  const auto r = s.request(commandFrame(command::kConnect), request::kConnect);
+  EXPECT_EQ(s.replyBytes(r), (std::vector<std::uint8_t>{0x17, 0x00, 0x2A, 0x0E, 0x50}));
+}
+
+TEST(DeviceFaults, IgnoredWritesShowOnlyOnReadBack) {
+  test::SimSession s("fault=nowrite");
+  s.restartIntoSetup();
+  EXPECT_EQ(s.writeAndReadBack(27, 0x40), 0);  // TK stays at its factory value
+  s.device().faults().writesIgnored = false;
+  EXPECT_EQ(s.writeAndReadBack(27, 0x40), 0x40);
+}
+
+TEST(DeviceFaults, RequiredManagerVersionIsConfiguration) {
+  test::SimSession s("req=15");
+  s.restartIntoSetup();
+  const auto r = s.request(commandFrame(command::kVersion), request::kVersion);
+  ASSERT_TRUE(r.valid());
+  EXPECT_EQ(r.reply[3], 15);
+  s.device().setRequiredManager(14);
+  EXPECT_EQ(s.request(commandFrame(command::kVersion), request::kVersion).reply[3], 14);
+}
+
+TEST(DeviceFaults, AdapterVanishesAfterTheGivenBytes) {
+  // The restart sequence writes no bytes; the connect frame is 3, the first
+  // read-all frame 3 more.
+  test::SimSession s("fault=unplug:4");
+  s.restartIntoSetup();
+  EXPECT_TRUE(s.request(commandFrame(command::kConnect), request::kConnect).valid());
+  const auto r = s.request(commandFrame(command::kReadAll), request::kReadAll);
+  EXPECT_EQ(r.received, -1);
+  EXPECT_FALSE(s.world().adapter(0).plugged());
+  // Gone from the device list, so it cannot be opened again ...
+  EXPECT_EQ(s.link.OpenAdapter(s.link.comPort(), kBaudRate), 0u);
+  // ... until it is plugged back in.
+  s.world().simDriver().replug(s.world().adapter(0));
+  EXPECT_NE(s.link.OpenAdapter(s.link.comPort(), kBaudRate), 0u);
+}
+
+}  // namespace
+}  // namespace navk

@@ -1,0 +1,119 @@
+// The option string of the simulated world.
+
+#include "sim/sim_options.h"
+
+#include <gtest/gtest.h>
+
+namespace navk::sim {
+namespace {
+
+TEST(SimOptions, EmptyTextGivesAWorkingDemo) {
+  const auto r = parseSimOptions("");
+  ASSERT_TRUE(r.ok()) << r.error;
+  const SimConfig& c = *r.config;
+  EXPECT_EQ(c.adapters, 1);
+  EXPECT_EQ(c.chip, ChipType::Ft232R);
+  EXPECT_EQ(c.device.firmwareVersion, 23);
+  EXPECT_EQ(c.device.hardwareId, 42);
+  EXPECT_EQ(c.device.requiredManager, 14);
+  EXPECT_FALSE(c.device.faults.any());
+  EXPECT_FALSE(c.fast);
+  EXPECT_TRUE(c.device.statePath.empty());
+}
+
+TEST(SimOptions, ReadsEveryKey) {
+  const auto r = parseSimOptions(
+      "adapters=3, chip=ftx,port=0x10/20,foreign=1,held=2,devices=2,fw=24,hwid=0xC350,req=15,update=3,"
+      "seed=18446744073709551615,state=/tmp/navk state.txt,fast,fault=checksum+short:2,fault=unplug:9");
+  ASSERT_TRUE(r.ok()) << r.error;
+  const SimConfig& c = *r.config;
+  EXPECT_EQ(c.adapters, 3);
+  EXPECT_EQ(c.chip, ChipType::FtXSeries);
+  EXPECT_EQ(c.portIds, (std::vector<std::uint32_t>{16, 20}));
+  EXPECT_EQ(c.foreign, 1);
+  EXPECT_EQ(c.held, 2);
+  EXPECT_EQ(c.devices, 2);
+  EXPECT_EQ(c.device.firmwareVersion, 24);
+  EXPECT_EQ(c.device.hardwareId, 50000);
+  EXPECT_EQ(c.device.requiredManager, 15);
+  EXPECT_EQ(c.device.updateByte, 3);
+  EXPECT_EQ(c.device.seed, UINT64_MAX);
+  EXPECT_EQ(c.device.statePath, "/tmp/navk state.txt");
+  EXPECT_TRUE(c.fast);
+  EXPECT_TRUE(c.device.faults.checksumOff);
+  EXPECT_EQ(c.device.faults.shortBy, 2);
+  EXPECT_EQ(c.unplugAfterBytes, 9u);
+}
+
+TEST(SimOptions, ReadsEveryFault) {
+  const auto r = parseSimOptions(
+      "fault=silent+readpair+nowrite+nohandshake+verdict-ff:5:2+verdict-unknown:7+verdict-none:0x10:3");
+  ASSERT_TRUE(r.ok()) << r.error;
+  const DeviceFaults& f = r.config->device.faults;
+  EXPECT_TRUE(f.silent);
+  EXPECT_TRUE(f.readPairDiffers);
+  EXPECT_TRUE(f.writesIgnored);
+  EXPECT_TRUE(f.noHandshake);
+  ASSERT_EQ(f.verdicts.size(), 3u);
+  EXPECT_EQ(f.verdicts[0].kind, BlockVerdictFault::Kind::Reject);
+  EXPECT_EQ(f.verdicts[0].block, 5);
+  EXPECT_EQ(f.verdicts[0].times, 2);
+  EXPECT_EQ(f.verdicts[1].kind, BlockVerdictFault::Kind::Unknown);
+  EXPECT_EQ(f.verdicts[1].times, 1);
+  EXPECT_EQ(f.verdicts[2].kind, BlockVerdictFault::Kind::None);
+  EXPECT_EQ(f.verdicts[2].block, 16);
+  EXPECT_EQ(f.verdicts[2].times, 3);
+}
+
+TEST(SimOptions, PortListAloneSetsTheAdapterCount) {
+  const auto r = parseSimOptions("port=1/2/3");
+  ASSERT_TRUE(r.ok()) << r.error;
+  EXPECT_EQ(r.config->adapters, 3);
+}
+
+TEST(SimOptions, RefusesWithAMessageThatNamesTheProblem) {
+  struct Case {
+    const char* text;
+    const char* mentions;
+  };
+  const Case cases[] = {
+      {"colour=red", "unknown simulation option 'colour'"},
+      {"hwid=65536", "bad value '65536' for 'hwid'"},
+      {"hwid=-1", "bad value '-1' for 'hwid'"},
+      {"fw=abc", "bad value 'abc' for 'fw'"},
+      {"fw=", "bad value '' for 'fw'"},
+      {"fw", "bad value '' for 'fw'"},
+      {"adapters=61", "for 'adapters'"},
+      {"seed=18446744073709551616", "for 'seed'"},
+      {"chip=ft2232", "ft232r or ftx"},
+      {"fast=maybe", "for 'fast'"},
+      {"port=12/x", "for 'port'"},
+      {"adapters=1,port=1/2", "'port' lists 2 IDs for 1 adapters"},
+      {"adapters=1,devices=2", "only 1 adapters"},
+      {"state=", "for 'state'"},
+      {"fault=", "for 'fault'"},
+      {"fault=smoke", "unknown fault 'smoke'"},
+      {"fault=checksum++silent", "for 'fault'"},
+      {"fault=short", "unknown fault 'short'"},
+      {"fault=short:0", "bad value 'short:0'"},
+      {"fault=silent:1", "unknown fault 'silent:1'"},
+      {"fault=verdict-ff:65535", "bad value 'verdict-ff:65535'"},
+      {"fault=verdict-ff:1:0", "bad value 'verdict-ff:1:0'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto r = parseSimOptions(c.text);
+    EXPECT_FALSE(r.ok());
+    EXPECT_NE(r.error.find(c.mentions), std::string::npos) << r.error;
+  }
+}
+
+TEST(SimOptions, FastRunsOnVirtualTime) {
+  auto fast = makeSimClock(*parseSimOptions("fast").config);
+  EXPECT_NE(dynamic_cast<VirtualClock*>(fast.get()), nullptr);
+  auto real = makeSimClock(*parseSimOptions("fast=off").config);
+  EXPECT_NE(dynamic_cast<RealClock*>(real.get()), nullptr);
+}
+
+}  // namespace
+}  // namespace navk::sim

@@ -1,0 +1,32 @@
+#include "form_fixture.h"
+
+#include <QTest>
+
+namespace navk::test {
+
+void FormFixture::type(const QString& text) {
+  form->Memo1->setFocus();
+  form->Memo1->moveCursor(QTextCursor::End);
+  for (QChar c : text) {
+    if (c == '\n') {
+      QTest::keyClick(form->Memo1, Qt::Key_Return);
+    } else {
+      QTest::keyClick(form->Memo1, c.toLatin1());
+    }
+  }
+}
+
+void FormFixture::writeDeviceByte(std::uint8_t address, std::uint8_t value) {
+  link->EnsureAdapterOpen();
+  navk::exchange(*link, link->handle(), *writeByteFrame(address, value), request::kWriteByte, form->session().receive);
+}
+
+std::vector<std::string> FormFixture::traceEvents(const std::string& word) const {
+  std::vector<std::string> out;
+  for (const std::string& line : trace.lines()) {
+    if (line.find(" " + word) != std::string::npos) out.push_back(line);
+  }
+  return out;
+}
+
+}  // namespace navk::test

@@ -1,0 +1,125 @@
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "form_fixture.h"
+#include "link/frame.h"
+
+namespace navk::test {
+namespace {
+
+using ReadAllTest = FormFixture;
+
+TEST_F(ReadAllTest, ReportedReadNumbersTheCommentAndShowsTheDevice) {
+  start();
+  connectDevice();
+  auto* f = form.get();
+  f->bbRead->click();
+  EXPECT_EQ(log().last(), "Gerät wurde ausgelesen!");
+  EXPECT_EQ(f->edComment->text(), "Ausgelesene Werte Nr.1");
+  f->bbRead->click();
+  EXPECT_EQ(f->edComment->text(), "Ausgelesene Werte Nr.2");
+
+  const ReadAllReply& reply = f->operations().lastReply();
+  EXPECT_EQ(f->lblInfo0->text().toStdString(), p0Text(reply.live.p0));
+  EXPECT_EQ(f->lblInfo16->text(), QString("SummeTK :%1").arg(reply.live.summeTk));
+  EXPECT_EQ(f->Chart1->barValue(), reply.live.summeTk);
+  EXPECT_EQ(f->Chart2->barValue(1), reply.live.max1);
+  EXPECT_EQ(f->lblInfo9_0->text(), reply.live.outputOn() ? "Q:Ein" : "Q:Aus");
+  EXPECT_EQ(f->Chart1->barColor(), reply.live.outputOn() ? QColor(255, 0, 255) : QColor(0, 128, 128));
+}
+
+TEST_F(ReadAllTest, LiveValuesMoveBetweenReads) {
+  start();
+  connectDevice();
+  form->bbRead->click();
+  const LiveValues first = form->operations().lastReply().live;
+  bool moved = false;
+  for (int i = 0; i < 5 && !moved; ++i) {
+    clock.advance(std::chrono::seconds(1));
+    form->bbRead->click();
+    moved = form->operations().lastReply().live.summe != first.summe;
+  }
+  EXPECT_TRUE(moved);
+}
+
+TEST_F(ReadAllTest, StaticAndDynamicEvaluationLabelTheLevelsDifferently) {
+  start();
+  connectDevice();
+  auto* f = form.get();
+  writeDeviceByte(9, 0x00);  // static
+  f->bbRead->click();
+  const LiveValues staticValues = f->operations().lastReply().live;
+  EXPECT_TRUE(f->lblInfo10->text().startsWith("RefMin  :"));
+  EXPECT_TRUE(f->lblInfo12->text().startsWith("LevelMin:"));
+  EXPECT_TRUE(f->lblInfo13->text().startsWith("LevelMax:"));
+  EXPECT_EQ(f->Chart1->levelValue("Series2"), staticValues.levelMin);
+  EXPECT_EQ(f->Chart1->levelValue("Series3"), staticValues.levelMax);
+  EXPECT_FALSE(f->Chart1->levelValue("Series4").has_value());
+
+  writeDeviceByte(9, 0x02);  // dynamic
+  f->bbRead->click();
+  EXPECT_EQ(f->lblInfo10->text(), "");
+  EXPECT_TRUE(f->lblInfo12->text().startsWith("DeltaLevel:-"));
+  EXPECT_TRUE(f->lblInfo13->text().startsWith("MessSwitch:"));
+  EXPECT_FALSE(f->Chart1->levelValue("Series2").has_value());
+  EXPECT_FALSE(f->Chart1->levelValue("Series3").has_value());
+  EXPECT_EQ(f->rgDynamisch->itemIndex(), 1) << "the editors show the device's setting";
+}
+
+TEST_F(ReadAllTest, ThreeBadRepliesReportTheFailureAndKeepTheDisplays) {
+  start();
+  connectDevice();
+  auto* f = form.get();
+  f->bbRead->click();
+  const QString infoBefore = f->lblInfo4->text();
+  const ParameterBlock blockBefore = f->session().block;
+  device().faults().checksumOff = true;
+  dialogs.beeps.clear();
+  const std::size_t requestsBefore = traceEvents("WRITE 3: 0D FF 0C").size();
+
+  f->bbRead->click();
+  EXPECT_EQ(traceEvents("WRITE 3: 0D FF 0C").size() - requestsBefore, 3u);
+  EXPECT_EQ(log().mid(log().size() - 3), (QStringList{QString(71, '-'), "Keine oder falsche Antwort vom Gerät !!!",
+                                                      "Möglicherweise falsche Version"}));
+  EXPECT_EQ(f->lblVersion->text(), "V?.?");
+  EXPECT_EQ(f->lblHWID->text(), "HW?");
+  EXPECT_EQ(f->lblWVer->text(), "V1.4x");
+  EXPECT_EQ(dialogs.beeps, std::vector<BeepKind>{BeepKind::Exclamation});
+  EXPECT_EQ(f->lblInfo4->text(), infoBefore);
+  EXPECT_EQ(f->session().block, blockBefore);
+  EXPECT_TRUE(f->bbRead->isEnabled());
+}
+
+TEST_F(ReadAllTest, CheckOnlyReadChangesNothingAndClearsItsFlag) {
+  start();
+  connectDevice();
+  auto* f = form.get();
+  writeDeviceByte(12, 99);
+  f->session().read.checkOnlyRead = true;
+  f->session().read.quietRead = true;
+  f->bbRead->click();
+  EXPECT_TRUE(f->session().read.readSucceeded);
+  EXPECT_FALSE(f->session().read.checkOnlyRead);
+  EXPECT_FALSE(f->session().read.quietRead);
+  EXPECT_NE(f->session().block[12], 99);
+  EXPECT_NE(f->udOffsetMin->position(), 99);
+}
+
+TEST_F(ReadAllTest, RecalibrationSendsItsCommandThenReadsQuietly) {
+  storePreference("Admin", 1);
+  start();
+  connectDevice();
+  const std::size_t linesBefore = log().size();
+  clock.clearWaits();
+  form->bNeuEinmessen->click();
+  EXPECT_EQ(traceEvents("WRITE 3: 0E FF 0D").size(), 1u);
+  ASSERT_FALSE(clock.waits().empty());
+  EXPECT_EQ(toMs(clock.waits()[0].length), 500);
+  EXPECT_EQ(static_cast<std::size_t>(log().size()), linesBefore) << "the read after it is quiet";
+  EXPECT_TRUE(form->bNeuEinmessen->isEnabled());
+}
+
+}  // namespace
+}  // namespace navk::test

@@ -1,0 +1,146 @@
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "form_fixture.h"
+#include "settings/preferences.h"
+
+namespace navk::test {
+namespace {
+
+using StartupTest = FormFixture;
+
+TEST_F(StartupTest, FirstStartWithoutPreferencesAndWithoutAdapter) {
+  start("adapters=0");
+  auto* f = form.get();
+  EXPECT_EQ(f->outerWidth(), ui::TForm1::kNormalWidth);
+  EXPECT_EQ(f->height(), ui::TForm1::kClientHeight);
+  EXPECT_TRUE(f->session().flags.warningsEnabled);
+  EXPECT_FALSE(f->session().flags.extendedMode);
+  EXPECT_EQ(link->comPort(), 1u);
+  EXPECT_EQ(f->edPfadID->text(), "ID.txt");
+  EXPECT_EQ(f->windowTitle(), "Navk-Manager V1.40");
+  EXPECT_TRUE(QFileInfo::exists(prefsFile())) << "the preferences key is created at first start";
+  EXPECT_FALSE(f->gbSetup->isVisibleTo(f));
+  EXPECT_FALSE(f->gbID->isVisibleTo(f));
+  // No adapter: the search says so and the device buttons stay out of reach.
+  EXPECT_TRUE(logHas("0 Ports gefunden:"));
+  EXPECT_EQ(log().last(), QString(35, '-'));
+  for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
+           f->bbConnect, f->bbDisconnect, f->bbUpdate, f->bbRead, f->sbAbfrage, f->bbSend, f->bbReadVersion, f->bbSendID}) {
+    EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+  }
+  EXPECT_TRUE(f->bbLoad->isEnabled());
+  EXPECT_TRUE(f->bbSave->isEnabled());
+  EXPECT_TRUE(f->bbSearchCom->isEnabled());
+}
+
+TEST_F(StartupTest, StoredPreferencesAreAppliedBeforeTheWindowShows) {
+  storePreference("Admin", 5);  // any non-zero value counts as on
+  storePreference("Warning", 0);
+  storePreference("ComPort", 77);
+  storePreference("Setup10", 300);  // low 8 bits: 44
+  storePreference("Setup3", 9);
+  storePreference("edPfadID", "/data/ids.json");
+  start("adapters=0");
+  auto* f = form.get();
+  EXPECT_EQ(f->outerWidth(), ui::TForm1::kExtendedWidth);
+  for (QWidget* w : std::initializer_list<QWidget*>{f->gbSetup, f->gbLevel, f->gbLevelDyn, f->gbID, f->bInfo,
+                                                   f->bNeuEinmessen, f->lblTypID}) {
+    EXPECT_TRUE(w->isVisibleTo(f)) << w->objectName().toStdString();
+  }
+  EXPECT_FALSE(f->session().flags.warningsEnabled);
+  EXPECT_EQ(link->comPort(), 77u);  // no adapter found, so the stored port stays
+  EXPECT_EQ(f->session().block[10], 44);
+  EXPECT_EQ(f->session().block[3], 9);
+  EXPECT_EQ(f->edMinTime->text(), "220ms");
+  EXPECT_EQ(f->edPfadID->text(), "/data/ids.json");
+}
+
+TEST_F(StartupTest, PreferenceOfTheWrongTypeStopsTheStart) {
+  storePreference("ComPort", "not a number");
+  dir.isValid();
+  prefs = std::make_unique<QtPreferenceStore>(prefsFile());
+  const sim::SimOptionsResult parsed = sim::parseSimOptions("");
+  std::string error;
+  world = sim::SimWorld::create(*parsed.config, clock, error);
+  link = std::make_unique<AdapterAccess>(world->driver(), clock);
+  try {
+    ui::TForm1 f(ui::FormServices{*link, dialogs, *prefs, nullptr});
+    FAIL() << "the window must not come up";
+  } catch (const PreferenceError& e) {
+    EXPECT_STREQ(e.what(), "Ungültiger Datentyp für 'ComPort'");
+  }
+}
+
+TEST_F(StartupTest, PortSearchListsEveryAdapterAndChoosesTheFirst) {
+  start("port=4000000000/17");
+  auto* f = form.get();
+  const QStringList expected = {"------ Suche Ports ------", "2 Ports gefunden:", "1. port-ID: 4000000000",
+                                "2. port-ID: 17", QString(35, '-')};
+  const QStringList lines = log();
+  ASSERT_GE(lines.size(), expected.size());
+  EXPECT_EQ(lines.mid(lines.size() - expected.size()), expected);
+  ASSERT_EQ(f->cbCom->count(), 2);
+  EXPECT_EQ(f->cbCom->currentIndex(), 0);
+  EXPECT_EQ(link->comPort(), 4000000000u);
+  EXPECT_TRUE(f->bbConnect->isEnabled());
+  EXPECT_TRUE(f->bbUpdate->isEnabled());
+
+  // Picking the second entry gives up the open adapter and logs nothing.
+  f->bbConnect->click();
+  ASSERT_TRUE(link->isOpen());
+  const int linesBefore = static_cast<int>(log().size());
+  f->cbCom->setCurrentIndex(1);
+  f->cbComChange();
+  EXPECT_FALSE(link->isOpen());
+  EXPECT_EQ(link->comPort(), 17u);
+  EXPECT_EQ(static_cast<int>(log().size()), linesBefore);
+}
+
+TEST_F(StartupTest, SearchWhileConnectedKeepsTheButtonsAndReopensOnDemand) {
+  start();
+  connectDevice();
+  form->bbSearchCom->click();
+  EXPECT_FALSE(link->isOpen());
+  EXPECT_TRUE(form->bbRead->isEnabled());
+  form->bbRead->click();
+  EXPECT_TRUE(link->isOpen());
+  EXPECT_TRUE(logHas("Gerät wurde ausgelesen!"));
+}
+
+TEST_F(StartupTest, CloseStoresThePreferencesAndGivesTheAdapterBack) {
+  start("port=4000000000/17");
+  connectDevice();
+  form->cbCom->setCurrentIndex(-1);
+  EXPECT_TRUE(form->FormClose());
+  EXPECT_FALSE(link->isOpen());
+  QSettings s(prefsFile(), QSettings::IniFormat);
+  EXPECT_EQ(s.value("ComPort").toLongLong() & 0xFFFFFFFF, 4000000000LL);
+  EXPECT_EQ(s.value("ComPortIndex").toInt(), -1);
+  EXPECT_EQ(s.value("edPfadID").toString(), "ID.txt");
+  for (int n = 0; n < 28; ++n) EXPECT_TRUE(s.contains(QString("Setup%1").arg(n)));
+  EXPECT_EQ(s.value("Setup8").toInt(), form->session().block[8]);
+  EXPECT_FALSE(s.contains("Warning"));
+  EXPECT_FALSE(s.contains("Admin"));
+}
+
+TEST_F(StartupTest, CloseIsRefusedWhileAPotentiometerFieldHoldsNoNumber) {
+  start();
+  connectDevice();
+  form->edPot1->setText("");
+  EXPECT_FALSE(form->FormClose());
+  ASSERT_EQ(dialogs.errors.size(), 1u);
+  EXPECT_EQ(dialogs.errors[0], "'' ist kein gültiger Integerwert");
+  EXPECT_TRUE(link->isOpen());
+  EXPECT_FALSE(QSettings(prefsFile(), QSettings::IniFormat).contains("ComPort"));
+  form->edPot1->setText("12");
+  EXPECT_TRUE(form->FormClose());
+}
+
+}  // namespace
+}  // namespace navk::test
