@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QIcon>
 #include <cstdio>
 #include <memory>
 
@@ -55,6 +56,8 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   QApplication::setApplicationName("NK");
+  Q_INIT_RESOURCE(navk_ui);  // the resources live in a static library
+  QApplication::setWindowIcon(QIcon(":/navk-manager.png"));
   navk::bindCatalogue(localeDir());
   navk::ui::QtDialogs dialogs;
   navk::QtPreferenceStore preferences;

@@ -70,6 +70,14 @@ std::optional<double> markerValue(const QLineSeries* s) {
   return s->at(0).y();
 }
 
+// The view comes with a default chart that it releases but does not delete
+// when it is given another.
+void adopt(QChartView* view, QChart* chart) {
+  QChart* previous = view->chart();
+  view->setChart(chart);
+  delete previous;
+}
+
 }  // namespace
 
 SumChart::SumChart(QWidget* parent) : QChartView(parent) {
@@ -88,7 +96,7 @@ SumChart::SumChart(QWidget* parent) : QChartView(parent) {
   series3_ = levelSeries(chart, x, y, "Series3", "SwitchLevel1", QColor(0, 255, 0), true);
   series2_ = levelSeries(chart, x, y, "Series2", "SwitchLevel0", QColor(255, 0, 0), true);
   series4_ = levelSeries(chart, x, y, "Series4", "Referen0", QColor(0, 0, 0), false);
-  setChart(chart);
+  adopt(this, chart);
   setRenderHint(QPainter::Antialiasing, false);
   setRubberBand(QChartView::NoRubberBand);
 }
@@ -130,7 +138,7 @@ MaxChart::MaxChart(QWidget* parent) : QChartView(parent) {
   bars_->setLabelsPosition(QAbstractBarSeries::LabelsInsideEnd);
   QBarCategoryAxis* x = nullptr;
   QValueAxis* y = nullptr;
-  setChart(plainChart(800, bars_, x, y, {"0", "1", "2"}));
+  adopt(this, plainChart(800, bars_, x, y, {"0", "1", "2"}));
   setRubberBand(QChartView::NoRubberBand);
 }
 

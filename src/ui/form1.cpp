@@ -56,6 +56,8 @@ void TForm1::connectHandlers() {
   connect(bbSend, &QPushButton::clicked, this, &TForm1::bbSendClick);
   connect(bNeuEinmessen, &QPushButton::clicked, this, &TForm1::bNeuEinmessenClick);
   connect(sbAbfrage, &QToolButton::clicked, this, &TForm1::sbAbfrageClick);
+  connect(bbSave, &QPushButton::clicked, this, &TForm1::bbSaveClick);
+  connect(bbLoad, &QPushButton::clicked, this, &TForm1::bbLoadClick);
 
   connect(udMinTime, &UpDown::clicked, this, &TForm1::udMinTimeClick);
   connect(udDynTime, &UpDown::clicked, this, &TForm1::udDynTimeClick);

@@ -99,6 +99,13 @@ class TForm1 : public QWidget, private DeviceView {
   void Memo1DblClick();
   void Memo1KeyDown();
 
+  void bbSaveClick();
+  void bbLoadClick();
+
+  // The file dialogs' settings.
+  static const FileDialogRequest dlgOpen;
+  static const FileDialogRequest dlgSave;
+
   // Controls, by the names the operator's documentation uses.
   SumChart* Chart1;
   MaxChart* Chart2;

@@ -1,0 +1,35 @@
+// Settings files: saving the editors' values and loading them back.
+#include <QLabel>
+#include <QLineEdit>
+
+#include "settings/ini_file.h"
+#include "settings/settings_file.h"
+#include "ui/form1.h"
+
+namespace navk::ui {
+
+const FileDialogRequest TForm1::dlgOpen{"Einstellungen (*.ini)|*.ini|Einstellungen (*.ini)|*.ini", "ini", true};
+const FileDialogRequest TForm1::dlgSave{"Einstellungen (*.ini)|*.ini", "ini", false};
+
+void TForm1::bbSaveClick() {
+  // The controls are taken even when the dialog is then cancelled.
+  if (!set_var()) return;
+  const std::optional<std::string> path = dialogs_.saveFile(dlgSave);
+  if (!path) return;
+  if (!saveSettingsFile(*path, lblHWID->text().toStdString(), session_->block, edComment->text().toStdString())) {
+    dialogs_.error(ini::cannotWriteMessage(*path));
+  }
+}
+
+void TForm1::bbLoadClick() {
+  const std::optional<std::string> path = dialogs_.openFile(dlgOpen);
+  if (!path) return;
+  const SettingsFile file = loadSettingsFile(*path);
+  lblHWID->setText(QString::fromStdString(file.hardwareId));
+  applySettings(file, session_->block);
+  edComment->setText(QString::fromStdString(file.legend));
+  console_->append(fileVersionLine(file.version));
+  SetFormA();
+}
+
+}  // namespace navk::ui

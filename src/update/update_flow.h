@@ -1,0 +1,48 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "device/session.h"
+#include "update/bootloader.h"
+#include "update/update_view.h"
+
+namespace navk {
+
+// Where an update command stopped.
+enum class UpdateOutcome {
+  Refused,               // the operator did not confirm; nothing changed
+  NoAdapter,             // the adapter could not be opened; nothing sent
+  UpdateModeFailed,      // driver error on the update-mode reply; adapter left open
+  Cancelled,             // no file chosen; the device stays in update mode
+  LoadFailed,            // file unreadable or no valid HEX; the device stays in update mode
+  EmptyImage,            // no data for the program memory; nothing sent to the bootloader
+  NoAdapterForTransfer,  // the open for the transfer failed; nothing sent to the bootloader
+  Transferred,           // the bootloader dialogue ran; see UpdateResult::transfer
+};
+
+struct UpdateResult {
+  UpdateOutcome outcome = UpdateOutcome::Refused;
+  std::optional<TransferOutcome> transfer;  // with Transferred only
+
+  // The device took the whole image at the first attempt of every block.
+  bool succeeded() const { return transfer == TransferOutcome::Succeeded; }
+};
+
+// The update button: confirmation (when warnings are on), the update-mode
+// request, the choice of the HEX file in the open dialog, then the flash of
+// that file and a fresh open of the program-wide adapter handle. The window
+// is disabled through the view from the confirmation to the end.
+UpdateResult runUpdate(Session& session, UpdateView& view);
+
+// The same with the file given instead of chosen in the dialog (the
+// command-line tool); every console line is the same.
+UpdateResult runUpdate(Session& session, UpdateView& view, const std::string& fileName);
+
+// Flashes a HEX file into a device already in update mode: loads it, refuses
+// an image without data for the program memory, opens the adapter for this
+// transfer, runs the bootloader dialogue and closes it again. The program-wide
+// handle is neither used nor changed.
+UpdateResult flashFirmwareFile(Session& session, TransferView& view, const std::string& fileName);
+
+}  // namespace navk

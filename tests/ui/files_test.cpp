@@ -1,0 +1,83 @@
+#include <QLabel>
+#include <QLineEdit>
+#include <sys/stat.h>
+
+#include "form_fixture.h"
+#include "support/temp_dir.h"
+
+namespace navk::test {
+namespace {
+
+using FilesTest = FormFixture;
+
+TEST_F(FilesTest, SaveThenLoadRestoresTheSettingsTheLabelAndTheComment) {
+  start();
+  connectDevice();
+  auto* f = form.get();
+  TempDir tmp;
+  const std::string path = tmp.file("unit.ini");
+  f->udOffsetMin->setPosition(77);
+  f->edComment->setText("Band 2");
+  dialogs.files.push_back(path);
+  f->bbSave->click();
+  ASSERT_EQ(dialogs.fileRequests.size(), 1u);
+  EXPECT_EQ(dialogs.fileRequests[0].filter, "Einstellungen (*.ini)|*.ini");
+  const ParameterBlock saved = f->session().block;
+  EXPECT_EQ(saved[12], 77);
+
+  f->udOffsetMin->setPosition(1);
+  f->edComment->setText("other");
+  f->lblHWID->setText("HW?");
+  f->session().block[3] = 0x5A;
+  dialogs.files.push_back(path);
+  f->bbLoad->click();
+  EXPECT_EQ(dialogs.fileRequests[1].filter, "Einstellungen (*.ini)|*.ini|Einstellungen (*.ini)|*.ini");
+  EXPECT_EQ(log().last(), "Datei: V1.40");
+  EXPECT_EQ(f->udOffsetMin->position(), 77);
+  EXPECT_EQ(f->edComment->text(), "Band 2");
+  EXPECT_EQ(f->lblHWID->text(), "42");
+  EXPECT_EQ(f->session().block[3], 0x5A) << "bytes 0..7 are not in the file";
+}
+
+TEST_F(FilesTest, AFileThatCannotBeWrittenIsReported) {
+  start();
+  TempDir tmp;
+  const std::string path = tmp.file("ro.ini");
+  writeBytes(path, "[Navk]\n");
+  ::chmod(path.c_str(), 0444);
+  dialogs.files.push_back(path);
+  form->bbSave->click();
+  ASSERT_EQ(dialogs.errors.size(), 1u);
+  EXPECT_EQ(dialogs.errors[0], "nach " + path + " kann nicht geschrieben werden");
+  EXPECT_EQ(readBytes(path), "[Navk]\n");
+}
+
+TEST_F(FilesTest, ABadPotentiometerTextStopsTheSaveBeforeTheDialog) {
+  start();
+  form->edPot0->setText("x1");
+  form->bbSave->click();
+  EXPECT_TRUE(dialogs.fileRequests.empty());
+  EXPECT_EQ(dialogs.errors, std::vector<std::string>{"'x1' ist kein gültiger Integerwert"});
+}
+
+TEST_F(FilesTest, ALoadedFileSentToTheDeviceIsWhatTheDeviceHolds) {
+  start();
+  connectDevice();
+  TempDir tmp;
+  const std::string path = tmp.file("prepared.ini");
+  writeBytes(path,
+             "[Navk]\nCycle=4\nConfig=69\nucQTmin=30\nucDynTime=20\nucOffsetMin=40\nucOffsetMax=20\n"
+             "ucCH0TimeMin=11\nucCH0TimeMax=12\nucCH1TimeMin=13\nucCH1TimeMax=14\nucCH2TimeMin=15\nucCH2TimeMax=16\n"
+             "ucPot0=101\nucPot1=102\nucPot2=103\nucOffsetDyn=9\nucSteigungMin=3\nucSteigungMax=1\n"
+             "ucSteigungDyn=5\nucTempKompFaktor=96\nLegend=prepared\n");
+  dialogs.files.push_back(path);
+  form->bbLoad->click();
+  dialogs.answers.push_back(true);
+  form->bbSend->click();
+  EXPECT_EQ(log().last(), "Die Einstellungen wurden übertragen!");
+  const std::uint8_t expected[20] = {4, 69, 30, 20, 40, 20, 11, 12, 13, 14, 15, 16, 101, 102, 103, 9, 3, 1, 5, 96};
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(device().state().memory[static_cast<std::size_t>(8 + i)], expected[i]) << 8 + i;
+}
+
+}  // namespace
+}  // namespace navk::test

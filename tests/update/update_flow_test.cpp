@@ -1,0 +1,242 @@
+// The update command from the confirmation to the reopened adapter, against
+// the simulated device on virtual time.
+
+#include "update/update_flow.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "update/update_doubles.h"
+#include "update/update_line.h"
+
+namespace navk {
+namespace {
+
+using test::Bytes;
+
+const std::string kSwitching = "-> schalte Gerät in den Updatemodus !";
+const std::string kSwitched = "Updatemodus eingeschaltet!";
+const std::string kConfirmation =
+    "ACHTUNG:\nDas Update wird auf eigene Gefahr durchgeführt.\n\nWird ein laufendes Update unterbrochen,\n"
+    "so ist das Gerät nicht mehr funktionsfähig!\n\nIch erkläre mich damit einverstanden.\n";
+const Bytes kUpdateModeRequest = {0xDA, 0xFF, 0xD9};
+
+// A connected device and the session of the program that runs the update.
+class UpdateCommand : public test::ConnectedDevice {
+ public:
+  explicit UpdateCommand(const std::string& options = "") : ConnectedDevice(options) {
+    session.flags.warningsEnabled = false;
+  }
+
+  UpdateResult run() { return runUpdate(session, view); }
+  UpdateResult runWith(const std::string& fileName) { return runUpdate(session, view, fileName); }
+
+  bool adapterOpen() { return s.world().adapter(0).isOpen(); }
+  std::uint8_t firmwareVersionAfterRestart() {
+    s.handle = s.link.handle();
+    s.restartIntoSetup();
+    const ExchangeResult r = s.request(commandFrame(command::kConnect), request::kConnect);
+    return r.valid() ? r.reply[0] : 0;
+  }
+
+  test::HistoryConsole console;
+  test::ScriptedDialogs dialogs;
+  test::RecordingUpdateView view;
+  Session session{s.link, console, dialogs};
+};
+
+TEST(UpdateCommand, AFlashAfterConfirmationLeavesOnlyTheVerdictAndAnOpenAdapter) {
+  UpdateCommand u;
+  u.session.flags.warningsEnabled = true;
+  test::TempFile file(test::hexTextOf(test::firmwareWithVersion(31)));
+  u.dialogs.chosenFile = file.path();
+
+  const UpdateResult r = u.run();
+
+  EXPECT_EQ(r.outcome, UpdateOutcome::Transferred);
+  EXPECT_TRUE(r.succeeded());
+  EXPECT_EQ(u.dialogs.questions, std::vector<std::string>{kConfirmation});
+  ASSERT_EQ(u.dialogs.openRequests.size(), 1u);
+  EXPECT_EQ(u.dialogs.openRequests[0].filter, "code (*.hex)|*.hex");
+  EXPECT_EQ(u.dialogs.openRequests[0].defaultExtension, "");
+  EXPECT_EQ(u.console.lines, std::vector<std::string>{"Programmierung erfolgreich!\nBitte neu verbinden!"});
+  EXPECT_EQ(u.view.events, (std::vector<std::string>{"update started", "file chosen", "started 232",
+                                                     "succeeded", "ended", "update ended"}));
+  EXPECT_EQ(u.writes().front(), kUpdateModeRequest);
+  // The program-wide handle is open again, and through it the device shows
+  // the firmware it has just been given.
+  EXPECT_NE(u.s.link.handle(), 0u);
+  EXPECT_EQ(u.firmwareVersionAfterRestart(), 31);
+}
+
+TEST(UpdateCommand, AGivenFileLogsTheSameLinesAsOneChosenInTheDialog) {
+  test::TempFile file(test::hexTextOf(test::programImage(0x40)));
+  UpdateCommand chosen;
+  chosen.dialogs.chosenFile = file.path();
+  UpdateCommand given;
+
+  EXPECT_TRUE(chosen.run().succeeded());
+  const auto& lines = chosen.console.history;
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3),
+            (std::vector<std::string>{kSwitching, kSwitched, file.path()}));
+
+  EXPECT_TRUE(given.runWith(file.path()).succeeded());
+  EXPECT_TRUE(given.dialogs.openRequests.empty());
+  EXPECT_EQ(given.console.history, chosen.console.history);
+  EXPECT_EQ(given.view.events, chosen.view.events);
+  EXPECT_EQ(given.writes(), chosen.writes());
+}
+
+TEST(UpdateCommand, AnsweringNoSendsNothingAndLeavesTheWindowAlone) {
+  UpdateCommand u;
+  u.session.flags.warningsEnabled = true;
+  u.dialogs.answerYes = false;
+
+  EXPECT_EQ(u.run().outcome, UpdateOutcome::Refused);
+
+  EXPECT_EQ(u.dialogs.questions, std::vector<std::string>{kConfirmation});
+  EXPECT_TRUE(u.console.history.empty());
+  EXPECT_TRUE(u.view.events.empty());
+  EXPECT_TRUE(u.writes().empty());
+  EXPECT_NE(u.s.link.handle(), 0u);
+}
+
+TEST(UpdateCommand, CancellingTheFileDialogLeavesTheDeviceInUpdateModeAndTheAdapterClosed) {
+  UpdateCommand u;  // warnings off: no question, the log line comes first
+
+  EXPECT_EQ(u.run().outcome, UpdateOutcome::Cancelled);
+
+  EXPECT_TRUE(u.dialogs.questions.empty());
+  EXPECT_EQ(u.console.history,
+            (std::vector<std::string>{kSwitching, kSwitched, "ABBRUCH des Updatevorganges!",
+                                      "Gerät ist noch im Updatemodus! Verlassen durch Ausschalten!"}));
+  EXPECT_EQ(u.s.link.handle(), 0u);
+  EXPECT_FALSE(u.adapterOpen());
+  EXPECT_EQ(u.s.device().mode(), sim::NavkDevice::Mode::Bootloader);
+  EXPECT_EQ(u.writes(), std::vector<Bytes>{kUpdateModeRequest});
+  EXPECT_EQ(u.view.events, (std::vector<std::string>{"update started", "update ended"}));
+}
+
+TEST(UpdateCommand, StopsBeforeTheFileDialogWithoutAdapterOrOnADriverError) {
+  struct Case {
+    const char* name;
+    std::function<void(UpdateCommand&)> arrange;
+    UpdateOutcome outcome;
+    std::vector<std::string> lines;
+    std::vector<BeepKind> beeps;
+    bool handleOpen;
+  };
+  const Case cases[] = {
+      {"adapter gone",
+       [](UpdateCommand& u) {
+         u.s.link.closeProgramHandle();
+         u.s.world().adapter(0).unplug();
+       },
+       UpdateOutcome::NoAdapter,
+       {kSwitching},
+       {},
+       false},
+      {"adapter vanishes after the request",
+       [](UpdateCommand& u) { u.s.world().adapter(0).unplugAfterBytes(3); },
+       UpdateOutcome::UpdateModeFailed,
+       {kSwitching, "-> AUFRUF Updatemodus FEHLGESCHLAGEN!"},
+       {BeepKind::Exclamation},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UpdateCommand u;
+    c.arrange(u);
+
+    EXPECT_EQ(u.run().outcome, c.outcome);
+
+    EXPECT_EQ(u.console.history, c.lines);
+    EXPECT_EQ(u.dialogs.beeps, c.beeps);
+    EXPECT_TRUE(u.dialogs.openRequests.empty());
+    EXPECT_EQ(u.s.link.handle() != 0, c.handleOpen);
+    EXPECT_EQ(u.view.events, (std::vector<std::string>{"update started", "update ended"}));
+  }
+}
+
+TEST(UpdateCommand, VerboseOutputShowsTheReplyByteAndHowManyCame) {
+  struct Case {
+    bool silent;
+    const char* line;
+  };
+  for (const Case& c : {Case{false, "Read: 218, 1"}, Case{true, "Read: 0, 0"}}) {
+    SCOPED_TRACE(c.line);
+    UpdateCommand u;
+    u.session.flags.verboseOutput = true;
+    u.s.device().faults().silent = c.silent;
+
+    EXPECT_EQ(u.run().outcome, UpdateOutcome::Cancelled);
+
+    EXPECT_EQ(u.console.history.front(), kSwitching);
+    ASSERT_GE(u.console.lines.size(), 2u);
+    EXPECT_EQ(u.console.lines[0], c.line);
+    EXPECT_EQ(u.console.lines[1], kSwitched);
+  }
+}
+
+TEST(UpdateCommand, SendsNothingToTheBootloaderWhenThereIsNothingFitToSend) {
+  test::TempFile endOnly(test::kEndOfFileRecord + "\n");
+  test::TempFile upperOnly(test::dataRecord(0x3A00, {0x12, 0x34}) + "\n" + test::kEndOfFileRecord + "\n");
+  test::TempFile good(test::hexTextOf(test::programImage(0x40)));
+  const std::string missing = "/nonexistent/navk/firmware.hex";
+  struct Case {
+    std::string file;
+    UpdateOutcome outcome;
+    std::string message;  // empty: none
+    bool unplugWhileChoosing;
+  };
+  const auto empty = [](const std::string& f) {
+    return "Fehler: Datei " + f + " enthält keine Daten für den Programmspeicher";
+  };
+  const Case cases[] = {
+      {missing, UpdateOutcome::LoadFailed, "Fehler: kann Datei nicht öffnen", false},
+      {endOnly.path(), UpdateOutcome::EmptyImage, empty(endOnly.path()), false},
+      {upperOnly.path(), UpdateOutcome::EmptyImage, empty(upperOnly.path()), false},
+      {good.path(), UpdateOutcome::NoAdapterForTransfer, "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    UpdateCommand u;
+    u.dialogs.chosenFile = c.file;
+    if (c.unplugWhileChoosing) u.dialogs.whileFileDialogOpen = [&u] { u.s.world().adapter(0).unplug(); };
+    const auto programBefore = u.s.device().state().program;
+
+    const UpdateResult r = u.run();
+
+    EXPECT_EQ(r.outcome, c.outcome);
+    EXPECT_FALSE(r.transfer);
+    std::vector<std::string> lines{kSwitching, kSwitched, c.file};
+    if (!c.message.empty()) lines.push_back(c.message);
+    EXPECT_EQ(u.console.history, lines);
+    EXPECT_EQ(u.writes(), std::vector<Bytes>{kUpdateModeRequest});
+    EXPECT_EQ(u.s.device().state().program, programBefore);
+    EXPECT_EQ(u.view.events, (std::vector<std::string>{"update started", "file chosen", "update ended"}));
+    // The program-wide handle is opened again whenever the adapter is there.
+    EXPECT_EQ(u.s.link.handle() != 0, !c.unplugWhileChoosing);
+  }
+}
+
+TEST(UpdateCommand, AFailedTransferIsReportedAndTheAdapterStillReopened) {
+  test::TempFile file(test::hexTextOf(test::programImage(0x40)));
+  UpdateCommand u("fault=verdict-unknown:0");
+  u.dialogs.chosenFile = file.path();
+
+  const UpdateResult r = u.run();
+
+  EXPECT_EQ(r.outcome, UpdateOutcome::Transferred);
+  EXPECT_EQ(r.transfer, TransferOutcome::UnknownVerdict);
+  EXPECT_FALSE(r.succeeded());
+  EXPECT_EQ(u.console.lines.back(), "Fehler: Unbekannte Blockantwort");
+  EXPECT_EQ(u.view.events,
+            (std::vector<std::string>{"update started", "file chosen", "started 2", "update ended"}));
+  EXPECT_NE(u.s.link.handle(), 0u);
+}
+
+}  // namespace
+}  // namespace navk
