@@ -21,6 +21,7 @@ void ConsoleMemo::appendLine(const QString& line) {
   }
   moveCursor(QTextCursor::End);
   verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+  emit lineAppended(line);
 }
 
 QStringList ConsoleMemo::lines() const {

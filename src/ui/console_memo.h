@@ -20,6 +20,8 @@ class ConsoleMemo : public QPlainTextEdit {
  signals:
   void keyDown(int key);
   void doubleClicked();
+  // Every line appended, also those a later clear removes.
+  void lineAppended(const QString& line);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

@@ -12,6 +12,7 @@
 #include <QRegularExpressionValidator>
 #include <QToolButton>
 
+#include "identity/id_programming.h"
 #include "link/port_search.h"
 #include "platform/i18n.h"
 #include "settings/preferences.h"
@@ -35,6 +36,9 @@ TForm1::TForm1(FormServices services)
   Timer1 = services.timer ? std::move(services.timer) : std::make_unique<QtPollTimer>();
   Timer1->onTimer = [this] { Timer1Timer(); };
   link_.setOpenObserver([this](bool opened) { setColour(cbCom, opened ? kPureGreen : kPureRed); });
+  ops_->setConnectLookup([this](unsigned hardwareId) {
+    showCatalogueLine(connectCatalogueLine(edPfadID->text().toStdString(), hardwareId, *console_));
+  });
   connectHandlers();
 
   applyPreferences();
@@ -57,6 +61,8 @@ void TForm1::connectHandlers() {
   connect(bNeuEinmessen, &QPushButton::clicked, this, &TForm1::bNeuEinmessenClick);
   connect(sbAbfrage, &QToolButton::clicked, this, &TForm1::sbAbfrageClick);
   connect(bbSave, &QPushButton::clicked, this, &TForm1::bbSaveClick);
+  connect(bbSendID, &QPushButton::clicked, this, &TForm1::bbSendIDClick);
+  connect(bbUpdate, &QToolButton::clicked, this, &TForm1::bbUpdateClick);
   connect(bbLoad, &QPushButton::clicked, this, &TForm1::bbLoadClick);
 
   connect(udMinTime, &UpDown::clicked, this, &TForm1::udMinTimeClick);
@@ -79,6 +85,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonDblClick) {
     if (watched == edMinTime) edMinTimeDblClick();
     if (watched == edTempKomp) edTempKompDblClick();
+    if (watched == edPfadID) edPfadIDDblClick();
   }
   return QWidget::eventFilter(watched, event);
 }

@@ -8,6 +8,8 @@
 #include "device/device_operations.h"
 #include "device/device_view.h"
 #include "device/session.h"
+#include "identity/id_programming.h"
+#include "update/update_view.h"
 #include "settings/preference_store.h"
 #include "ui/charts.h"
 #include "ui/console_memo.h"
@@ -41,7 +43,7 @@ struct FormServices {
 // The main window. Its methods are the event handlers, named after the control
 // and the event; they sequence the window's effects around the device
 // operations and show their results.
-class TForm1 : public QWidget, private DeviceView {
+class TForm1 : public QWidget, private DeviceView, private IdProgrammingView, private UpdateView {
   Q_OBJECT
  public:
   static constexpr int kClientHeight = 752;
@@ -101,10 +103,15 @@ class TForm1 : public QWidget, private DeviceView {
 
   void bbSaveClick();
   void bbLoadClick();
+  void bbSendIDClick();
+  void edPfadIDDblClick();
+  void bbUpdateClick();
 
   // The file dialogs' settings.
   static const FileDialogRequest dlgOpen;
   static const FileDialogRequest dlgSave;
+  static const FileDialogRequest dlgOpenHex;
+  static const FileDialogRequest dlgOpenID;
 
   // Controls, by the names the operator's documentation uses.
   SumChart* Chart1;
@@ -209,6 +216,22 @@ class TForm1 : public QWidget, private DeviceView {
   void showProgress(int maximum) override;
   void setProgress(int position) override;
   void hideProgress() override;
+
+  // IdProgrammingView.
+  void setSendIdEnabled(bool enabled) override;
+  void showHardwareId(unsigned id) override;
+  void showTempFactor(int tk) override;
+
+  // UpdateView.
+  void updateStarted() override;
+  void fileChosen() override;
+  void updateEnded() override;
+  void transferStarted(int blocks) override;
+  void blockStarting(int index) override;
+  void transferSucceeded() override;
+  void transferEnded() override;
+  void setProgressColour(const QColor& colour);
+  void setConsoleBackground(const QColor& colour);
 
   AdapterAccess& link_;
   Dialogs& dialogs_;

@@ -52,8 +52,12 @@ class FormFixture : public ::testing::Test {
     form = std::make_unique<ui::TForm1>(ui::FormServices{*link, dialogs, *prefs, std::move(pollTimer)});
     form2 = std::make_unique<ui::TForm2>(form->session());
     form->setEepromWindow(form2.get());
+    QObject::connect(form->Memo1, &ui::ConsoleMemo::lineAppended, [this](const QString& l) { history << l; });
     form->show();
   }
+
+  // Every line logged since start, whatever was cleared later.
+  QStringList history;
 
   // Stores preferences before start (as a previous run would have left them).
   void storePreference(const char* name, const QVariant& value) {

@@ -1,0 +1,114 @@
+#include "identity/id_programming.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "identity/catalogue.h"
+#include "platform/i18n.h"
+
+namespace navk {
+
+namespace {
+
+constexpr int kHighestHardwareId = 65535;
+
+void listByte(Session& s, int address, int value) {
+  if (s.flags.verboseOutput) s.console.append(strprintf("Adr:%d -> 0x%02X (%d)", address, value, value));
+}
+
+// A whole decimal number, as the operator typed it; nothing else.
+std::optional<long long> wholeNumber(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  errno = 0;
+  char* end = nullptr;
+  const long long value = std::strtoll(text.c_str(), &end, 10);
+  if (errno != 0 || end == text.c_str() || *end != '\0' || value < INT_MIN || value > INT_MAX) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+int verifiedByteWrite(Session& s, std::uint8_t address, std::uint8_t value) {
+  s.link.EnsureAdapterOpen();
+  if (!s.link.isOpen()) return -1;
+  const auto frame = writeByteFrame(address, value);
+  if (!frame) return -1;
+  s.exchange(*frame, request::kWriteByte);
+  listByte(s, address, value);
+  s.clock.sleepMs(kWriteSettleMs);
+  const ExchangeResult r = s.exchange(readByteFrame(address), request::kReadByte);
+  if (!r.valid()) return -1;
+  listByte(s, address, r.reply[0]);
+  return r.reply[0] == value ? r.reply[0] : -1;
+}
+
+IdResult programIdentity(Session& s, IdProgrammingView& view, const std::string& idText,
+                         const std::string& cataloguePath) {
+  IdResult result;
+  if (!s.dialogs.askYesNo(tr("ACHTUNG:\nSoll die eingetragene ID übertragen werden ?\n"))) return result;
+  const std::optional<long long> id = wholeNumber(idText);
+  if (!id) {
+    s.dialogs.error(NAVK_TRF("'%s' ist kein gültiger Integerwert", idText.c_str()));
+    result.outcome = IdOutcome::NotANumber;
+    return result;
+  }
+  if (*id < 0 || *id > kHighestHardwareId) {
+    s.dialogs.info(tr("FEHLER:\nDie eingetragene ID ist falsch!\n\n(Bereich 0-65535)\n"));
+    result.outcome = IdOutcome::OutOfRange;
+    return result;
+  }
+  if (cataloguePath.empty()) {
+    s.dialogs.info(tr("FEHLER:\nKein Pfad für die ID-Datei eingetragen !!!\n"));
+    result.outcome = IdOutcome::NoCatalogue;
+    return result;
+  }
+
+  CatalogueInfo info;
+  const int found = lookupCatalogue(cataloguePath, static_cast<unsigned>(*id), info);
+  s.console.clear();
+  if (found != kCatalogueFound) {
+    view.showCatalogueLine(kIdNotFoundText);
+    s.console.append(kIdNotFoundText);
+    result.outcome = IdOutcome::NotInCatalogue;
+    return result;
+  }
+
+  result.outcome = IdOutcome::Written;
+  view.setSendIdEnabled(false);
+  const auto high = static_cast<std::uint8_t>(*id / 256);
+  const auto low = static_cast<std::uint8_t>(*id % 256);
+  const bool highOk = verifiedByteWrite(s, addr::kHardwareIdHigh, high) == high;
+  const bool lowOk = verifiedByteWrite(s, addr::kHardwareIdLow, low) == low;
+  result.idVerified = highOk && lowOk;
+  if (result.idVerified) {
+    s.console.append(tr("Die ID wurde richtig übertragen."));
+    view.showHardwareId(static_cast<unsigned>(*id));
+  } else {
+    s.console.append(tr("Die ID wurde nicht oder falsch übertragen!!!"));
+  }
+  view.showCatalogueLine(catalogueSummaryLine(found, info));
+
+  if (info.tk != kNoTk) {
+    const auto tk = static_cast<std::uint8_t>(info.tk & 0xFF);
+    result.tkVerified = verifiedByteWrite(s, addr::kTempKompFaktor, tk) == tk;
+    if (*result.tkVerified) {
+      s.console.append(tr("Temperatur TK wurde richtig übertragen."));
+      view.showTempFactor(info.tk);
+    } else {
+      s.console.append(tr("Temperatur TK wurde nicht oder falsch übertragen!!!"));
+    }
+  }
+  view.setSendIdEnabled(true);
+  return result;
+}
+
+std::string connectCatalogueLine(const std::string& cataloguePath, unsigned hardwareId, Console& console) {
+  CatalogueInfo info;
+  const int found = lookupCatalogue(cataloguePath, hardwareId, info);
+  const std::string line = catalogueSummaryLine(found, info);
+  if (found != kCatalogueFound) console.append(line);
+  return line;
+}
+
+}  // namespace navk

@@ -1,0 +1,30 @@
+// Hardware ID and TK programming from the ID group.
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "ui/form1.h"
+
+namespace navk::ui {
+
+const FileDialogRequest TForm1::dlgOpenID{" (*.json)|*.json", "", false};
+
+void TForm1::bbSendIDClick() {
+  programIdentity(*session_, static_cast<IdProgrammingView&>(*this), edID->text().toStdString(),
+                  edPfadID->text().toStdString());
+}
+
+void TForm1::edPfadIDDblClick() {
+  if (const std::optional<std::string> path = dialogs_.openFile(dlgOpenID)) edPfadID->setText(QString::fromStdString(*path));
+}
+
+void TForm1::setSendIdEnabled(bool enabled) { bbSendID->setEnabled(enabled); }
+
+void TForm1::showHardwareId(unsigned id) { lblHWID->setText(QString::number(id)); }
+
+void TForm1::showTempFactor(int tk) {
+  udTempKomp->setPosition(tk);
+  udTempKompClick();
+}
+
+}  // namespace navk::ui

@@ -1,0 +1,138 @@
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include "form_fixture.h"
+
+namespace navk::test {
+namespace {
+
+using SendAllTest = FormFixture;
+
+TEST_F(SendAllTest, WritesTheWholeBlockWaitsAndVerifies) {
+  start();
+  connectDevice();
+  auto* f = form.get();
+  f->udMinTime->setPosition(7);
+  trace.lines();
+  const std::size_t traceStart = trace.lines().size();
+  dialogs.answers.push_back(true);
+  f->bbSend->click();
+
+  ASSERT_EQ(dialogs.questions.size(), 1u);
+  EXPECT_EQ(dialogs.questions[0], "ACHTUNG:\nSollen alle Einstellungen übertragen werden ?\n");
+  EXPECT_EQ(log().mid(0, 2), (QStringList{"Übertrage die Einstellungen...", "Prüfe die Übertragung..."}));
+  EXPECT_EQ(log().last(), "Die Einstellungen wurden übertragen!");
+
+  // On the wire: 28 write frames, the pause, then the read-back request.
+  std::vector<std::string> events(trace.lines().begin() + static_cast<std::ptrdiff_t>(traceStart), trace.lines().end());
+  std::vector<std::string> writes;
+  std::size_t waitAt = 0;
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    if (events[i].find(" WRITE 3: ") != std::string::npos) writes.push_back(events[i].substr(events[i].find("WRITE")));
+    if (events[i].find("WAIT 450") != std::string::npos) waitAt = writes.size();
+  }
+  ASSERT_GE(writes.size(), 28u + 2);
+  const ParameterBlock& b = f->session().block;
+  for (int a = 0; a < 28; ++a) {
+    const auto frame = writeByteFrame(static_cast<std::uint8_t>(a), b[static_cast<std::size_t>(a)])->bytes();
+    EXPECT_EQ(writes[static_cast<std::size_t>(a)], "WRITE 3: " + sim::WireTrace::hex(frame)) << a;
+  }
+  EXPECT_EQ(waitAt, 28u) << "the 450 ms pause comes right after the last write";
+  EXPECT_EQ(writes[28], "WRITE 3: 0D FF 0C");
+  EXPECT_EQ(b[10], 7);
+  EXPECT_EQ(device().state().memory[10], 7);
+  EXPECT_TRUE(f->bbSend->isEnabled());
+  EXPECT_FALSE(f->pbAktiv->isVisible());
+}
+
+TEST_F(SendAllTest, ABadReadBackRepeatsTheWholeTransferThreeTimes) {
+  start();
+  connectDevice();
+  device().faults().checksumOff = true;
+  dialogs.answers.push_back(true);
+  form->bbSend->click();
+  EXPECT_EQ(traceEvents("WAIT 450").size(), 3u) << "one pause per round";
+  EXPECT_EQ(traceEvents("WRITE 3: 0D FF 0C").size() - 1, 9u) << "three read-backs of three tries each";
+  EXPECT_EQ(log().last(), "Fehler beim Auslesen der Einstellungen!");
+  EXPECT_TRUE(logHas("Keine oder falsche Antwort vom Gerät !!!"));
+  EXPECT_TRUE(form->bbSend->isEnabled());
+}
+
+TEST_F(SendAllTest, NoQuestionWithWarningsOffAndNothingSentOnNo) {
+  start();
+  connectDevice();
+  const std::size_t writesBefore = traceEvents("WRITE").size();
+  form->bbSend->click();  // answered No
+  EXPECT_EQ(traceEvents("WRITE").size(), writesBefore);
+  EXPECT_EQ(dialogs.questions.size(), 1u);
+
+  type("warning no\n");
+  form->bbSend->click();
+  EXPECT_EQ(dialogs.questions.size(), 1u) << "no second question";
+  EXPECT_EQ(log().last(), "Die Einstellungen wurden übertragen!");
+}
+
+TEST_F(SendAllTest, VerboseSendListsSentAndReadBytes) {
+  start();
+  connectDevice();
+  type("parsu\n");
+  dialogs.answers.push_back(true);
+  form->bbSend->click();
+  // The refreshing read-all at the end clears the log again (verbose), so
+  // look at everything that was logged.
+  const QStringList lines = history;
+  const auto first = lines.indexOf(QRegularExpression("Send:.*"));
+  ASSERT_GE(first, 0);
+  EXPECT_EQ(lines.filter(QRegularExpression("^Send:\\d+ - Read:\\d+$")).size(), 28);
+  EXPECT_EQ(lines[first + 10], QString("Send:%1 - Read:%1").arg(form->session().block[10]));
+  EXPECT_EQ(lines[first + 28], "Die Einstellungen wurden übertragen!");
+}
+
+TEST_F(SendAllTest, ABadPotentiometerTextSendsNothingAndLeavesTheButtonUsable) {
+  storePreference("Admin", 1);
+  start();
+  connectDevice();
+  form->edPot2->setText("zwei");
+  dialogs.answers.push_back(true);
+  const std::size_t writesBefore = traceEvents("WRITE").size();
+  form->bbSend->click();
+  EXPECT_EQ(traceEvents("WRITE").size(), writesBefore);
+  EXPECT_EQ(dialogs.errors, std::vector<std::string>{"'zwei' ist kein gültiger Integerwert"});
+  EXPECT_TRUE(form->bbSend->isEnabled());
+  EXPECT_FALSE(form->pbAktiv->isVisible());
+}
+
+TEST_F(SendAllTest, WithoutAnAdapterItEndsAfterThreeRounds) {
+  start();
+  connectDevice();
+  form->session().read.readSucceeded = true;
+  world->adapter(0).unplug();
+  form->bbSearchCom->click();  // finds nothing; the send button keeps its state
+  form->bbSend->setEnabled(true);
+  dialogs.answers.push_back(true);
+  form->bbSend->click();
+  EXPECT_EQ(log().last(), "Fehler beim Auslesen der Einstellungen!");
+  EXPECT_TRUE(form->bbSend->isEnabled());
+}
+
+TEST_F(SendAllTest, ANewOffsetShowsInTheLevelsAfterTheSend) {
+  start();
+  connectDevice();
+  auto* f = form.get();
+  type("warning no\n");
+  writeDeviceByte(9, 0x00);  // static evaluation
+  f->bbRead->click();
+  const unsigned before = f->operations().lastReply().live.levelMin;
+  f->udOffsetMin->setPosition(f->udOffsetMin->position() + 50);
+  f->bbSend->click();
+  const unsigned after = f->operations().lastReply().live.levelMin;
+  EXPECT_NEAR(static_cast<double>(after) - before, 50.0, 1.0);
+  EXPECT_EQ(f->lblInfo12->text(), QString("LevelMin:%1").arg(after));
+  EXPECT_EQ(f->Chart1->levelValue("Series2"), after);
+}
+
+}  // namespace
+}  // namespace navk::test
