@@ -1,0 +1,97 @@
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "form_fixture.h"
+#include "support/temp_dir.h"
+
+namespace navk::test {
+namespace {
+
+using UpdateTest = FormFixture;
+
+// A HEX file for the whole lower region with the firmware version mark.
+std::string firmwareHex(std::uint8_t version) {
+  std::string text;
+  auto record = [&](unsigned address, const std::vector<std::uint8_t>& data) {
+    std::uint8_t sum = static_cast<std::uint8_t>(data.size() + (address >> 8) + (address & 0xFF));
+    char head[16];
+    std::snprintf(head, sizeof head, ":%02X%04X00", static_cast<unsigned>(data.size()), address);
+    text += head;
+    for (std::uint8_t b : data) {
+      char h[3];
+      std::snprintf(h, sizeof h, "%02X", b);
+      text += h;
+      sum = static_cast<std::uint8_t>(sum + b);
+    }
+    char c[4];
+    std::snprintf(c, sizeof c, "%02X\n", static_cast<std::uint8_t>(-sum));
+    text += c;
+  };
+  for (unsigned a = 0; a < 0x39F0; a += 16) record(a, std::vector<std::uint8_t>(16, static_cast<std::uint8_t>(a >> 4)));
+  std::vector<std::uint8_t> last(16, 0x55);
+  last[14] = version;
+  last[15] = static_cast<std::uint8_t>(~version);
+  record(0x39F0, last);
+  return text + ":00000001FF\n";
+}
+
+TEST_F(UpdateTest, AFlashedFirmwareShowsAfterReconnecting) {
+  start("fast");
+  connectDevice();
+  auto* f = form.get();
+  TempDir tmp;
+  const std::string hex = tmp.file("fw.hex");
+  writeBytes(hex, firmwareHex(31));
+  dialogs.answers.push_back(true);
+  dialogs.files.push_back(hex);
+  f->bbUpdate->click();
+
+  EXPECT_EQ(dialogs.fileRequests.at(0).filter, "code (*.hex)|*.hex");
+  EXPECT_EQ(log(), QStringList{"Programmierung erfolgreich!\nBitte neu verbinden!"}.join("\n").split("\n"));
+  EXPECT_TRUE(history.contains("-> schalte Gerät in den Updatemodus !"));
+  EXPECT_TRUE(history.contains("Updatemodus eingeschaltet!"));
+  EXPECT_TRUE(history.contains(QString::fromStdString(hex)));
+  EXPECT_TRUE(history.contains("Block 231 von 232"));
+  for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{f->bbRead, f->bbSend, f->bbSendID, f->bbUpdate,
+                                                                    f->bbReadVersion, f->sbAbfrage}) {
+    EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+  }
+  EXPECT_TRUE(f->bbUpdate->isVisibleTo(f));
+  EXPECT_FALSE(f->lblUpdate->isVisibleTo(f));
+  EXPECT_FALSE(f->pbAktiv->isVisibleTo(f));
+  EXPECT_TRUE(f->isEnabled());
+  EXPECT_FALSE(f->gbDongle->autoFillBackground()) << "the adapter group is back to its normal colour";
+  EXPECT_EQ(dialogs.beeps, std::vector<BeepKind>{BeepKind::Exclamation});
+
+  f->bbConnect->click();
+  EXPECT_EQ(f->lblVersion->text(), "V3.1");
+}
+
+TEST_F(UpdateTest, CancellingTheFileLeavesTheDeviceInUpdateMode) {
+  start("fast");
+  connectDevice();
+  type("warning no\n");
+  form->bbUpdate->click();
+  EXPECT_TRUE(dialogs.questions.empty()) << "no question with warnings off";
+  EXPECT_EQ(log().mid(log().size() - 2), (QStringList{"ABBRUCH des Updatevorganges!",
+                                                       "Gerät ist noch im Updatemodus! Verlassen durch Ausschalten!"}));
+  EXPECT_FALSE(link->isOpen());
+  EXPECT_TRUE(form->bbUpdate->isEnabled()) << "the buttons are locked only once a file was chosen";
+  EXPECT_EQ(device().mode(), sim::NavkDevice::Mode::Bootloader);
+}
+
+TEST_F(UpdateTest, AnsweringNoChangesNothing) {
+  start("fast");
+  connectDevice();
+  const std::size_t writes = traceEvents("WRITE").size();
+  form->bbUpdate->click();
+  EXPECT_EQ(traceEvents("WRITE").size(), writes);
+  EXPECT_TRUE(link->isOpen());
+  EXPECT_EQ(log().last(), "Manager-Software V1.40 ist kompatibel");
+}
+
+}  // namespace
+}  // namespace navk::test
