@@ -370,7 +370,8 @@ void TForm1::buildInfoPanel() {
     (*l.label)->setFont(courier);
     y += 17;
   }
-  lblSignal = label(gbInfo, "lblSignal", "?", 8, y - 17, 161, 16);
+  // On the last line, right of the output state.
+  lblSignal = label(gbInfo, "lblSignal", "?", 80, y - 17, 89, 16);
   lblSignal->setFont(courier);
   lblSignal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   setTextColour(lblInfo4, kTeal, false);
