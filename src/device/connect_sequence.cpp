@@ -20,11 +20,12 @@ bool DeviceOperations::connect() {
   return true;
 }
 
-void DeviceOperations::disconnect() {
-  if (!disconnectDevice(s_.link, [this](bool enabled) { view_.setWindowEnabled(enabled); })) return;
+bool DeviceOperations::disconnect() {
+  if (!disconnectDevice(s_.link, [this](bool enabled) { view_.setWindowEnabled(enabled); })) return false;
   view_.disconnected();
   s_.console.append(tr("Verbindung getrennt, Gerät im Betriebsmodus !"));
   view_.setWindowEnabled(true);
+  return true;
 }
 
 }  // namespace navk

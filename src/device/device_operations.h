@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include "device/device_view.h"
 #include "device/read_all_reply.h"
@@ -31,13 +32,16 @@ class DeviceOperations {
   // Restart into setup mode, identity, then the quiet read-all and the
   // version query. Returns whether the device answered the connect request.
   bool connect();
-  // Restart into operating mode.
-  void disconnect();
+  // Restart into operating mode; false when no adapter could be opened.
+  bool disconnect();
   // One read-all with up to three attempts; returns whether a reply was valid.
   bool readAll();
-  void versionQuery();
-  void infoQuery();
-  void recalibrate();
+  // The identity when the device answered validly.
+  std::optional<Identity> versionQuery();
+  // The update byte (memory 255) when the device answered validly.
+  std::optional<std::uint8_t> infoQuery();
+  // Whether the command went out and the read-all after it was valid.
+  bool recalibrate();
   // Writes the 28 bytes and verifies with a read-back; returns whether the
   // device answered the read-back.
   bool sendAll();

@@ -21,14 +21,18 @@ bool writeEepromByte(Session& s, std::uint8_t address, std::uint8_t value) {
   return true;
 }
 
-void readEepromRange(Session& s, int from, int to) {
+std::map<int, std::uint8_t> readEepromRange(Session& s, int from, int to) {
+  std::map<int, std::uint8_t> listed;
   s.link.EnsureAdapterOpen();
-  if (!s.link.isOpen()) return;
+  if (!s.link.isOpen()) return listed;
   s.console.clear();
   for (int a = from; a <= to; ++a) {
     const ExchangeResult r = s.exchange(readByteFrame(static_cast<std::uint8_t>(a)), request::kReadByte);
-    if (r.valid()) logByte(s.console, a, r.reply[0]);
+    if (!r.valid()) continue;
+    logByte(s.console, a, r.reply[0]);
+    listed[a] = r.reply[0];
   }
+  return listed;
 }
 
 bool readEepromImage(Session& s) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 
 #include "device/session.h"
 
@@ -12,8 +13,9 @@ namespace navk {
 bool writeEepromByte(Session& session, std::uint8_t address, std::uint8_t value);
 
 // Lists the bytes from..to (inclusive) one request each into the console,
-// skipping addresses whose answer is missing or inconsistent.
-void readEepromRange(Session& session, int from, int to);
+// skipping addresses whose answer is missing or inconsistent. Returns the
+// bytes that were listed, by address.
+std::map<int, std::uint8_t> readEepromRange(Session& session, int from, int to);
 
 // Lists the whole 256-byte memory image, or reports that it did not come.
 bool readEepromImage(Session& session);

@@ -3,16 +3,18 @@
 
 namespace navk {
 
-void DeviceOperations::versionQuery() {
+std::optional<Identity> DeviceOperations::versionQuery() {
   view_.setBusy(Operation::VersionQuery, true);
   view_.processEvents();
   s_.link.EnsureAdapterOpen();
   // Without an adapter the button stays disabled until the next connect.
-  if (!s_.link.isOpen()) return;
+  if (!s_.link.isOpen()) return std::nullopt;
 
+  std::optional<Identity> answered;
   const ExchangeResult r = s_.exchange(commandFrame(command::kVersion), request::kVersion);
   if (r.valid()) {
     const Identity id = identityFromBytes(r.reply);
+    answered = id;
     view_.showIdentity(id);
     s_.console.append(NAVK_TRF("Gerät V%d.%d", id.firmwareVersion / 10, id.firmwareVersion % 10));
     if (id.requiredVersion == kCompatibleRequiredVersion) {
@@ -32,25 +34,30 @@ void DeviceOperations::versionQuery() {
     view_.resetVersion({.firmware = true, .required = true, .hardwareId = false});
   }
   view_.setBusy(Operation::VersionQuery, false);
+  return answered;
 }
 
-void DeviceOperations::infoQuery() {
+std::optional<std::uint8_t> DeviceOperations::infoQuery() {
   s_.console.clear();
   // The info query uses whatever handle is open; it opens nothing itself.
   const ExchangeResult r = s_.exchange(readByteFrame(0xFF), request::kInfo);
-  if (r.valid()) s_.console.append(NAVK_TRF("Update: %d", r.reply[0]));
+  if (!r.valid()) return std::nullopt;
+  s_.console.append(NAVK_TRF("Update: %d", r.reply[0]));
+  return r.reply[0];
 }
 
-void DeviceOperations::recalibrate() {
+bool DeviceOperations::recalibrate() {
   view_.setBusy(Operation::Recalibrate, true);
   view_.processEvents();
   s_.link.EnsureAdapterOpen();
-  if (!s_.link.isOpen()) return;
+  // Without an adapter the button stays disabled until the next connect.
+  if (!s_.link.isOpen()) return false;
   s_.exchange(commandFrame(command::kRecalibrate), request::kRecalibrate);
   s_.clock.sleepMs(kAfterRecalibrateMs);
   s_.read.quietRead = true;
-  readAll();
+  const bool read = readAll();
   view_.setBusy(Operation::Recalibrate, false);
+  return read;
 }
 
 }  // namespace navk

@@ -94,7 +94,9 @@ TEST_F(PollingTest, ADeviceThatFallsSilentStopsPollingWithTheControlsLocked) {
   f->sbAbfrage->click();
   f->sbAbfrage->click();
   for (QWidget* w : lockedWhilePolling()) {
-    if (w != f->bbSend) EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+    if (w != f->bbSend) {
+      EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+    }
   }
 }
 

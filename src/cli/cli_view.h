@@ -1,0 +1,78 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "device/device_view.h"
+#include "identity/id_programming.h"
+#include "update/update_view.h"
+
+namespace navk::cli {
+
+// What happened on the view during one command, where the operation's own
+// result does not tell it.
+struct ViewEvents {
+  bool versionReset = false;
+  int transferBlocks = -1;  // set when the bootloader took the handshake
+};
+
+// The window's displays as plain state: the version labels, the last live
+// values, the catalogue line and the comment field, so that later commands
+// (save, the reports) see what the window would show.
+class CliView : public DeviceView, public UpdateView, public IdProgrammingView {
+ public:
+  // `block` is the session's parameter block, which the window's editors
+  // stand for.
+  explicit CliView(ParameterBlock& block);
+
+  // DeviceView
+  void showBlock(ParameterBlock& block) override;
+  bool takeBlock(ParameterBlock& block) override;
+  void showIdentity(const Identity& id) override;
+  void resetVersion(const VersionReset& reset) override;
+  void showCatalogueLine(const std::string& line) override { catalogueLine_ = line; }
+  void showLiveValues(const LiveValues& values) override { live_ = values; }
+  void setComment(const std::string& text) override { comment_ = text; }
+
+  // UpdateView
+  void transferStarted(int blocks) override { events_.transferBlocks = blocks; }
+
+  // IdProgrammingView
+  void showHardwareId(unsigned id) override;
+  void showTempFactor(int tk) override;
+
+  // A settings file was loaded: its hardware-ID text and comment are shown.
+  void showLoadedFile(const std::string& hardwareIdText, const std::string& legend);
+
+  void startCommand() { events_ = {}; }
+  const ViewEvents& events() const { return events_; }
+
+  const std::string& hardwareIdText() const { return hardwareIdText_; }
+  const std::string& firmwareText() const { return firmwareText_; }
+  const std::string& requiredText() const { return requiredText_; }
+  const std::optional<Identity>& identity() const { return identity_; }
+  const std::optional<LiveValues>& liveValues() const { return live_; }
+  const std::string& catalogueLine() const { return catalogueLine_; }
+  const std::string& comment() const { return comment_; }
+  // The block as it was last taken for sending or saving.
+  const ParameterBlock& lastTaken() const { return lastTaken_; }
+
+ private:
+  ParameterBlock& block_;
+  ParameterBlock lastTaken_{};
+  ViewEvents events_;
+  std::string hardwareIdText_ = "HW-ID?";
+  std::string firmwareText_ = "V?.?";
+  std::string requiredText_ = "V?.?x";
+  std::optional<Identity> identity_;
+  std::optional<LiveValues> live_;
+  std::string catalogueLine_;
+  std::string comment_;
+};
+
+// What the window's editors do to a block that is shown and taken back: the
+// cycle count is capped, the unused Config bits are cleared, and every value
+// stays within its editor's range (the ranges of kParameters).
+void passThroughEditors(ParameterBlock& block);
+
+}  // namespace navk::cli

@@ -1,0 +1,101 @@
+#include "cli/command_runner.h"
+
+#include <vector>
+
+#include "cli/plan_check.h"
+#include "link/port_search.h"
+
+namespace navk::cli {
+
+CommandRunner::CommandRunner(const Invocation& invocation, AdapterAccess& link, std::FILE* out, std::FILE* err)
+    : invocation_(invocation),
+      link_(link),
+      out_(out),
+      err_(err),
+      console_(invocation.options.json ? err : out),
+      dialogs_(invocation.options.yes, err),
+      session_(link, console_, dialogs_),
+      view_(session_.block),
+      ops_(session_, view_),
+      ctx_{invocation.options, link, session_, ops_, view_, console_, dialogs_} {
+  session_.flags.verboseOutput = invocation.options.verbose;
+  if (invocation.options.port) {
+    link_.setComPort(*invocation.options.port);
+    ctx_.portChosen = true;
+  }
+}
+
+CommandRunner::~CommandRunner() {
+  // As the window at shutdown: the adapter is given back, the device is
+  // sent nothing.
+  link_.closeProgramHandle();
+}
+
+ExitCode CommandRunner::run() {
+  if (const std::optional<PlanProblem> problem = checkPlan(invocation_, console_)) {
+    const Command& c = invocation_.commands[problem->index];
+    Report report(c.name);
+    report.finish(problem->outcome.code, problem->outcome.reason);
+    emit(c, report);
+    return problem->outcome.code;
+  }
+  for (const Command& c : invocation_.commands) {
+    console_.mark();
+    view_.startCommand();
+    dialogs_.forget();
+    Report report(c.name);
+    Outcome outcome;
+    if (traitsOf(c.kind).talksToDevice && !ctx_.portChosen) outcome = chooseFirstAdapter();
+    if (outcome.code == ExitCode::Ok) outcome = dispatch(c, report);
+    report.finish(outcome.code, outcome.reason);
+    emit(c, report);
+    if (outcome.code != ExitCode::Ok) return outcome.code;
+  }
+  return ExitCode::Ok;
+}
+
+Outcome CommandRunner::chooseFirstAdapter() {
+  std::vector<PortEntry> ports;
+  link_.EnumerateAdapters(kSearchCapacity, ports);
+  if (ports.empty()) return failed(ExitCode::NoAdapter, "no adapter found");
+  choosePort(link_, portIdText(ports.front().portId));
+  ctx_.portChosen = true;
+  return succeeded();
+}
+
+Outcome CommandRunner::dispatch(const Command& c, Report& report) {
+  switch (c.kind) {
+    case CommandKind::Ports: return runPorts(ctx_, c, report);
+    case CommandKind::Connect: return runConnect(ctx_, c, report);
+    case CommandKind::Disconnect: return runDisconnect(ctx_, c, report);
+    case CommandKind::Read: return runRead(ctx_, c, report);
+    case CommandKind::Version: return runVersion(ctx_, c, report);
+    case CommandKind::Info: return runInfo(ctx_, c, report);
+    case CommandKind::Recalibrate: return runRecalibrate(ctx_, c, report);
+    case CommandKind::Send: return runSend(ctx_, c, report);
+    case CommandKind::Save: return runSave(ctx_, c, report);
+    case CommandKind::EepromRead: return runEepromRead(ctx_, c, report);
+    case CommandKind::EepromWrite: return runEepromWrite(ctx_, c, report);
+    case CommandKind::EepromDump: return runEepromDump(ctx_, c, report);
+    case CommandKind::Id: return runId(ctx_, c, report);
+    case CommandKind::Lookup: return runLookup(ctx_, c, report);
+    case CommandKind::Flash: return runFlash(ctx_, c, report);
+    case CommandKind::Hex: return runHex(ctx_, c, report);
+  }
+  return failed(ExitCode::Failure, "unknown command");
+}
+
+void CommandRunner::emit(const Command& c, const Report& report) {
+  if (invocation_.options.json) {
+    std::fprintf(out_, "%s\n", report.json().c_str());
+  } else {
+    for (const std::string& line : report.text()) std::fprintf(out_, "%s\n", line.c_str());
+  }
+  std::fflush(out_);
+  if (report.code() != ExitCode::Ok && !report.error().empty()) {
+    std::fprintf(err_, "navkctl: %s: %s\n", c.name.c_str(), report.error().c_str());
+    std::fflush(err_);
+  }
+}
+
+}  // namespace navk::cli

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdio>
+
+#include "cli/cli_console.h"
+#include "cli/cli_dialogs.h"
+#include "cli/cli_view.h"
+#include "cli/command_context.h"
+#include "cli/command_line.h"
+#include "device/device_operations.h"
+#include "device/session.h"
+#include "link/adapter_access.h"
+
+namespace navk::cli {
+
+// Runs the commands of one invocation in order over one adapter and one
+// session, and stops at the first that fails. Console lines go to `out`, or
+// to `err` while `out` carries one JSON object per command; the tool's own
+// failure lines go to `err`.
+class CommandRunner {
+ public:
+  CommandRunner(const Invocation& invocation, AdapterAccess& link, std::FILE* out, std::FILE* err);
+  ~CommandRunner();
+
+  // The exit code of the first failed command, or Ok.
+  ExitCode run();
+
+ private:
+  Outcome dispatch(const Command& c, Report& report);
+  // The first listed adapter, chosen quietly as the window does at start-up.
+  Outcome chooseFirstAdapter();
+  void emit(const Command& c, const Report& report);
+
+  const Invocation& invocation_;
+  AdapterAccess& link_;
+  std::FILE* out_;
+  std::FILE* err_;
+  CliConsole console_;
+  CliDialogs dialogs_;
+  Session session_;
+  CliView view_;
+  DeviceOperations ops_;
+  CommandContext ctx_;
+};
+
+}  // namespace navk::cli

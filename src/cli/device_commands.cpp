@@ -1,0 +1,109 @@
+// ports, connect, disconnect, read, version, info, recalibrate.
+#include <cjson/cJSON.h>
+
+#include "cli/command_context.h"
+#include "cli/value_output.h"
+#include "identity/catalogue.h"
+#include "identity/id_programming.h"
+#include "link/port_search.h"
+
+namespace navk::cli {
+
+Outcome deviceFailure(const CommandContext& ctx, const std::string& what) {
+  if (!ctx.link.isOpen()) {
+    return failed(ExitCode::NoAdapter, "cannot open the adapter with port ID " + portIdText(ctx.link.comPort()));
+  }
+  return failed(ExitCode::NoAnswer, what);
+}
+
+Outcome runPorts(CommandContext& ctx, const Command&, Report& report) {
+  const std::vector<PortEntry> ports = searchPorts(ctx.link, ctx.console);
+  cJSON* list = cJSON_AddArrayToObject(report.values(), "ports");
+  for (const PortEntry& p : ports) cJSON_AddItemToArray(list, cJSON_CreateNumber(p.portId));
+  if (ports.empty()) return failed(ExitCode::NoAdapter, "no adapter found");
+  // As in the window, a search selects the first adapter, unless --port
+  // named one.
+  if (!ctx.options.port) {
+    choosePort(ctx.link, portIdText(ports.front().portId));
+    ctx.portChosen = true;
+  }
+  report.addNumber("selected", ctx.link.comPort());
+  return succeeded();
+}
+
+Outcome connectAndCheck(CommandContext& ctx, const std::string& catalogue, Report& report) {
+  // The window looks the hardware ID up in extended mode; here when a
+  // catalogue is named.
+  const bool lookup = !catalogue.empty();
+  ctx.session.flags.extendedMode = lookup;
+  if (lookup) {
+    ctx.ops.setConnectLookup([&ctx, &catalogue](unsigned hardwareId) {
+      ctx.view.showCatalogueLine(connectCatalogueLine(catalogue, hardwareId, ctx.console));
+    });
+  }
+  const bool answered = ctx.ops.connect();
+  ctx.ops.setConnectLookup(nullptr);
+  ctx.session.flags.extendedMode = false;
+
+  if (!answered) return deviceFailure(ctx, "the device did not answer the connect request");
+  if (ctx.view.identity()) putIdentity(report.values(), *ctx.view.identity());
+  if (lookup) {
+    report.addString("catalogue", ctx.view.catalogueLine());
+    report.addBool("catalogueFound", ctx.view.catalogueLine() != kIdNotFoundText);
+  }
+  if (!ctx.session.read.readSucceeded) return deviceFailure(ctx, "no valid read-all reply after connecting");
+  if (ctx.view.events().versionReset) return deviceFailure(ctx, "no valid answer to the version query");
+  return succeeded();
+}
+
+Outcome runConnect(CommandContext& ctx, const Command& c, Report& report) {
+  return connectAndCheck(ctx, c.catalogue, report);
+}
+
+Outcome runDisconnect(CommandContext& ctx, const Command&, Report&) {
+  if (!ctx.ops.disconnect()) return deviceFailure(ctx, "the device was not restarted");
+  return succeeded();
+}
+
+Outcome runRead(CommandContext& ctx, const Command&, Report& report) {
+  if (!ctx.ops.readAll()) return deviceFailure(ctx, "no valid read-all reply after 3 attempts");
+  const ReadAllReply& reply = ctx.ops.lastReply();
+  putIdentity(report.values(), reply.identity);
+  putLiveValues(report.values(), reply.live);
+  putParameters(report.values(), ctx.session.block);
+  for (const std::string& line : liveValueLines(reply.live)) report.addText(line);
+  report.addText("HWID=" + ctx.view.hardwareIdText());
+  for (const std::string& line : parameterLines(ctx.session.block)) report.addText(line);
+  return succeeded();
+}
+
+Outcome runVersion(CommandContext& ctx, const Command&, Report& report) {
+  const std::optional<Identity> identity = ctx.ops.versionQuery();
+  if (!identity) return deviceFailure(ctx, "no valid answer to the version query");
+  putIdentity(report.values(), *identity);
+  return succeeded();
+}
+
+Outcome runInfo(CommandContext& ctx, const Command&, Report& report) {
+  // The window's Info button is reached only after a connect, which opened
+  // the adapter; the query itself opens nothing.
+  ctx.link.EnsureAdapterOpen();
+  if (!ctx.link.isOpen()) return deviceFailure(ctx, "");
+  const std::optional<std::uint8_t> update = ctx.ops.infoQuery();
+  if (!update) return failed(ExitCode::NoAnswer, "no valid answer to the info query");
+  report.addNumber("update", *update);
+  return succeeded();
+}
+
+Outcome runRecalibrate(CommandContext& ctx, const Command&, Report& report) {
+  if (!ctx.ops.recalibrate()) {
+    if (!ctx.link.isOpen()) return deviceFailure(ctx, "");
+    return failed(ExitCode::NoAnswer, "no valid read-all reply after recalibrating");
+  }
+  putLiveValues(report.values(), ctx.ops.lastReply().live);
+  putParameters(report.values(), ctx.session.block);
+  for (const std::string& line : liveValueLines(ctx.ops.lastReply().live)) report.addText(line);
+  return succeeded();
+}
+
+}  // namespace navk::cli

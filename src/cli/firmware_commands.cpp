@@ -1,0 +1,116 @@
+// flash FILE.hex and hex FILE.hex [--bin OUT].
+#include <cjson/cJSON.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "cli/command_context.h"
+#include "update/firmware_image.h"
+#include "update/hex_parser.h"
+#include "update/update_flow.h"
+
+namespace navk::cli {
+
+namespace {
+
+const char* transferName(TransferOutcome t) {
+  switch (t) {
+    case TransferOutcome::Succeeded: return "succeeded";
+    case TransferOutcome::CompletedWithRepeats: return "completed-with-repeats";
+    case TransferOutcome::NoHandshake: return "no-handshake";
+    case TransferOutcome::UnknownVerdict: return "unknown-verdict";
+    case TransferOutcome::BlockRefused: return "block-refused";
+  }
+  return "unknown";
+}
+
+std::string hexAddress(std::uint32_t address) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%04X", address);
+  return text;
+}
+
+Outcome transferFailure(TransferOutcome t) {
+  switch (t) {
+    case TransferOutcome::Succeeded:
+      break;
+    case TransferOutcome::CompletedWithRepeats:
+      // "Programmierung fehlgeschlagen!": every block was taken in the end,
+      // but some only at a repeat.
+      return failed(ExitCode::VerificationFailed, "the device refused blocks before taking them");
+    case TransferOutcome::BlockRefused:
+      return failed(ExitCode::VerificationFailed, "the device refused a block every time it was sent");
+    case TransferOutcome::NoHandshake:
+      return failed(ExitCode::NoAnswer, "the bootloader did not answer the handshake");
+    case TransferOutcome::UnknownVerdict:
+      return failed(ExitCode::NoAnswer, "the bootloader gave no or an unknown block verdict");
+  }
+  return succeeded();
+}
+
+}  // namespace
+
+Outcome runFlash(CommandContext& ctx, const Command& c, Report& report) {
+  report.addString("file", c.file);
+  const UpdateResult r = runUpdate(ctx.session, ctx.view, c.file);
+  switch (r.outcome) {
+    case UpdateOutcome::Refused:
+      return failed(ExitCode::NeedsYes, "the update was not confirmed");
+    case UpdateOutcome::NoAdapter:
+    case UpdateOutcome::NoAdapterForTransfer:
+      return failed(ExitCode::NoAdapter, "cannot open the adapter with port ID " + std::to_string(ctx.link.comPort()));
+    case UpdateOutcome::UpdateModeFailed:
+      return failed(ExitCode::NoAnswer, "the update-mode request failed");
+    case UpdateOutcome::Cancelled:
+      return failed(ExitCode::Failure, "no firmware file");
+    case UpdateOutcome::LoadFailed:
+    case UpdateOutcome::EmptyImage:
+      return failed(ExitCode::InvalidFile, c.file + " cannot be flashed");
+    case UpdateOutcome::Transferred:
+      break;
+  }
+  report.addString("transfer", transferName(*r.transfer));
+  if (ctx.view.events().transferBlocks >= 0) report.addNumber("blocks", ctx.view.events().transferBlocks);
+  if (!r.succeeded()) return transferFailure(*r.transfer);
+
+  // "Bitte neu verbinden!": the new firmware answers only after a restart
+  // into setup mode, so the tool connects again, as the operator would.
+  return connectAndCheck(ctx, "", report);
+}
+
+Outcome runHex(CommandContext&, const Command& c, Report& report) {
+  report.addString("file", c.file);
+  std::ifstream in(c.file);  // text mode, as the loader opens it
+  if (!in.is_open()) return failed(ExitCode::InvalidFile, "cannot open " + c.file);
+  std::optional<FirmwareImage> image = FirmwareImage::create();
+  if (!image) return failed(ExitCode::Failure, "no memory for the image");
+
+  std::vector<std::string> messages;
+  if (parseHexRecords(in, image->regions(), &messages) != 0) {
+    return failed(ExitCode::InvalidFile, messages.empty() ? "not a valid HEX file" : messages.front());
+  }
+  if (!lowerRegionReceivedData(*image)) {
+    return failed(ExitCode::InvalidFile, c.file + " holds no data for the program memory (0x0000.." +
+                                             hexAddress(kImageBoundary - 1) + ")");
+  }
+  const ImageRegion& lower = image->lower();
+  report.addNumber("highestAddress", lower.highestWritten);
+  report.addNumber("blocks", blockCount(lower));
+  report.addText("highest address: " + hexAddress(lower.highestWritten));
+  report.addText("blocks: " + std::to_string(blockCount(lower)));
+
+  if (!c.binFile.empty()) {
+    // The program memory from address 0 up to the highest written byte.
+    const auto size = static_cast<std::streamsize>(lower.highestWritten + 1);
+    std::ofstream out(c.binFile, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(lower.data.data()), size);
+    out.close();
+    if (!out) return failed(ExitCode::InvalidFile, "cannot write " + c.binFile);
+    report.addString("bin", c.binFile);
+    report.addNumber("binBytes", static_cast<double>(size));
+    report.addText("written: " + c.binFile + " (" + std::to_string(size) + " bytes)");
+  }
+  return succeeded();
+}
+
+}  // namespace navk::cli

@@ -1,0 +1,133 @@
+#include "cli/help_text.h"
+
+namespace navk::cli {
+
+const char* const kUsageHint = "Try 'navkctl --help' for the commands and options.\n";
+
+const char* const kManual =
+    R"(NAME
+    navkctl - set up Navk sensor devices from scripts and production lines
+
+SYNOPSIS
+    navkctl [--port ID] [--simulate[=OPTIONS]] [--trace FILE] [--yes] [--verbose]
+            [--json] COMMAND [ARGS] [COMMAND [ARGS] ...]
+    navkctl --help | --version
+
+DESCRIPTION
+    navkctl runs the device operations of navk-manager without its window:
+    the same requests go over the wire and the same console lines are
+    printed. The commands run in the order given, over one adapter and one
+    session, and the run stops at the first command that fails; the exit
+    status tells which kind of failure it was.
+
+    Before the first command runs, the whole command line is checked: every
+    argument, --yes for the commands that write to the device, the settings
+    file of send, the firmware file of flash (it is loaded; a broken file
+    shows the loader's message) and the ID of id (it must be in the
+    catalogue). A run that cannot finish sends nothing.
+
+    Console lines go to stdout, or to stderr with --json. The tool's own
+    messages (English) go to stderr and start with "navkctl:". Questions the
+    window would ask are answered Yes by --yes; without it, the commands that
+    would ask are refused.
+
+OPTIONS
+    --port ID          use the adapter with this port ID (as listed by ports).
+                       Without it the first listed adapter is used, as the
+                       window chooses it at start-up.
+    --simulate[=OPTIONS]
+                       run on the simulated adapter and device instead of real
+                       hardware, exactly as navk-manager --simulate. OPTIONS is
+                       the simulator's option list (docs/simulator.md), for
+                       example fast,hwid=300,fault=checksum,state=unit.state.
+    --trace FILE       with --simulate: write every event on the line to FILE.
+    -y, --yes          confirm the commands that write to the device (send,
+                       flash, id, eeprom write) and answer their questions Yes.
+    -v, --verbose      byte dumps in the console lines, as the window's verbose
+                       switch.
+    --json             print one JSON object per command on stdout (see
+                       docs/navkctl.md); console lines go to stderr.
+    -h, --help         show this manual and exit.
+    --version          show the program version and exit.
+
+COMMANDS
+    ports              list the adapters ("Suche Ports") and select the first
+                       (unless --port is given).
+    connect [--catalogue FILE]
+                       restart the device into setup mode, ask its identity,
+                       read all data quietly and check the version. With a
+                       catalogue the hardware ID is looked up in it (an
+                       unknown ID is logged and the connection goes on).
+    disconnect         restart the device into operating mode.
+    read               read all data; prints the information panel's live
+                       values, HWID= and the parameters by their settings keys.
+    version            ask the firmware and required manager version.
+    info               read the update byte ("Update: N"); opens the adapter
+                       first, as the connect before the window's Info button
+                       has.
+    recalibrate        measure the potentiometers again, then read all data.
+    send FILE.ini      load the settings file into addresses 8..27 ("Datei:
+                       V..."), send all 28 bytes with verification, read back
+                       and compare. Needs a connect or read before it.
+    save FILE.ini      save the parameter block as last read, with the HWID
+                       last shown ("HW-ID?" before any) and the comment, into
+                       FILE.ini; other sections and keys of the file are kept.
+                       Needs no device.
+    eeprom read FROM [TO]
+                       list the memory bytes FROM..TO (0..255).
+    eeprom write ADDR VALUE
+                       write VALUE (0..255) at ADDR (0..253). Not read back.
+    eeprom dump        list the whole 256-byte memory image.
+    id ID --catalogue FILE
+                       program the hardware ID (0..65535) and, when the
+                       catalogue gives one, the TK; every byte is read back.
+    lookup ID --catalogue FILE
+                       print the catalogue line for ID; needs no device.
+    flash FILE.hex     switch the device into update mode, load FILE.hex and
+                       transfer it to the bootloader; after a successful
+                       transfer the device is connected again ("Bitte neu
+                       verbinden!").
+    hex FILE.hex [--bin OUT]
+                       load and check a firmware file without a device: prints
+                       the highest written address and the block count, or
+                       the parser's error ("hex2bin error: ..."); with --bin
+                       writes the program memory from 0 up to the highest
+                       written address to OUT. An image without program data
+                       is refused.
+
+EXIT STATUS
+    0   every command succeeded
+    1   internal error
+    2   bad usage: unknown command or option, bad argument, refused
+        --simulate/--trace value
+    3   no adapter: none listed, or the chosen one cannot be opened
+    4   no or wrong answer from the device (also: bootloader handshake or
+        block verdict missing)
+    5   verification failed: the device answered but does not hold what was
+        written (ID/TK read-back, settings read-back, a firmware transfer that
+        needed repeated blocks: "Programmierung fehlgeschlagen!")
+    6   invalid file: an input file is missing, unreadable or invalid (broken
+        HEX, no program data), or an output file cannot be written
+    7   refused: a command that writes to the device was given without --yes;
+        nothing was sent
+    8   the hardware ID is not in the ID catalogue
+
+EXAMPLES
+    List the adapters:
+        navkctl ports
+
+    Check a unit:
+        navkctl connect read disconnect
+
+    Production line, one unit:
+        navkctl --yes connect flash fw31.hex id 300 --catalogue ids.json \
+                send line.ini read disconnect
+
+    Check a firmware file and convert it:
+        navkctl hex fw31.hex --bin fw31.bin
+
+    Try it without hardware:
+        navkctl --simulate=fast connect read
+)";
+
+}  // namespace navk::cli

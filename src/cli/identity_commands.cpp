@@ -1,0 +1,76 @@
+// id ID --catalogue FILE and lookup ID --catalogue FILE.
+#include <cjson/cJSON.h>
+
+#include <fstream>
+
+#include "cli/command_context.h"
+#include "identity/catalogue.h"
+#include "identity/id_programming.h"
+
+namespace navk::cli {
+
+namespace {
+
+bool readable(const std::string& path) {
+  std::ifstream in(path);
+  return in.is_open();
+}
+
+Outcome notFound(const Command& c) {
+  if (!readable(c.catalogue)) return failed(ExitCode::InvalidFile, "cannot read the catalogue " + c.catalogue);
+  return failed(ExitCode::NotInCatalogue,
+                "hardware ID " + std::to_string(c.id) + " is not in the catalogue " + c.catalogue);
+}
+
+}  // namespace
+
+Outcome runId(CommandContext& ctx, const Command& c, Report& report) {
+  report.addNumber("id", c.id);
+  const IdResult r = programIdentity(ctx.session, ctx.view, std::to_string(c.id), c.catalogue);
+  switch (r.outcome) {
+    case IdOutcome::Refused:
+      return failed(ExitCode::NeedsYes, "the ID programming was not confirmed");
+    case IdOutcome::NotANumber:
+    case IdOutcome::OutOfRange:
+    case IdOutcome::NoCatalogue:
+      return failed(ExitCode::Usage, ctx.dialogs.lastMessage());
+    case IdOutcome::NotInCatalogue:
+      return notFound(c);
+    case IdOutcome::Written:
+      break;
+  }
+  report.addString("catalogue", ctx.view.catalogueLine());
+  report.addBool("idVerified", r.idVerified);
+  if (r.tkVerified) {
+    report.addBool("tkVerified", *r.tkVerified);
+  } else {
+    cJSON_AddNullToObject(report.values(), "tkVerified");  // the catalogue gives no TK
+  }
+  if (r.succeeded()) return succeeded();
+  if (!ctx.link.isOpen()) return deviceFailure(ctx, "");
+  return failed(ExitCode::VerificationFailed,
+                r.idVerified ? "the TK read back differs from the one written"
+                             : "the ID read back differs from the one written, or did not come");
+}
+
+Outcome runLookup(CommandContext&, const Command& c, Report& report) {
+  CatalogueInfo info;
+  const int found = lookupCatalogue(c.catalogue, c.id, info);
+  const std::string line = catalogueSummaryLine(found, info);
+  report.addNumber("id", c.id);
+  report.addBool("found", found == kCatalogueFound);
+  report.addString("line", line);
+  report.addText(line);
+  if (found != kCatalogueFound) return notFound(c);
+  report.addString("type", info.type);
+  report.addString("legend", info.legend);
+  if (info.tk == kNoTk) {
+    cJSON_AddNullToObject(report.values(), "tk");
+  } else {
+    report.addNumber("tk", info.tk);
+  }
+  report.addString("date", info.date);
+  return succeeded();
+}
+
+}  // namespace navk::cli

@@ -1,0 +1,59 @@
+// navkctl: the command-line companion of navk-manager.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/backend.h"
+#include "cli/command_line.h"
+#include "cli/command_runner.h"
+#include "cli/help_text.h"
+#include "link/adapter_access.h"
+#include "platform/i18n.h"
+
+namespace {
+
+// The catalogues next to the program in the build tree, or installed; the
+// same places navk-manager looks.
+std::string localeDir() {
+  std::error_code ec;
+  const std::filesystem::path exeDir = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+  for (const std::filesystem::path& candidate : {exeDir / "locale", exeDir / ".." / "share" / "navk-manager" / "locale"}) {
+    if (std::filesystem::exists(candidate, ec)) return std::filesystem::canonical(candidate, ec).string();
+  }
+  return (exeDir / "locale").string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace navk::cli;
+  const ParsedCommandLine parsed = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (!parsed.invocation) {
+    std::fprintf(stderr, "navkctl: %s\n%s", parsed.error.c_str(), kUsageHint);
+    return exitStatus(ExitCode::Usage);
+  }
+  const Invocation& invocation = *parsed.invocation;
+  if (invocation.options.help) {
+    std::fputs(kManual, stdout);
+    return 0;
+  }
+  if (invocation.options.version) {
+    std::puts("navkctl 1.40");
+    return 0;
+  }
+
+  std::string error;
+  const auto backend = navk::app::makeBackend(invocation.options.simulate, invocation.options.simulateOptions,
+                                              invocation.options.traceFile, error);
+  if (!backend) {
+    std::fprintf(stderr, "navkctl: %s\n", error.c_str());
+    return exitStatus(ExitCode::Usage);
+  }
+  navk::bindCatalogue(localeDir());
+  navk::selectLanguage("de");
+
+  navk::AdapterAccess link(*backend->driver, *backend->clock);
+  CommandRunner runner(invocation, link, stdout, stderr);
+  return exitStatus(runner.run());
+}

@@ -1,0 +1,84 @@
+// send FILE.ini and save FILE.ini: settings files to and from the device.
+#include <cjson/cJSON.h>
+
+#include <fstream>
+
+#include "cli/command_context.h"
+#include "cli/value_output.h"
+#include "settings/ini_file.h"
+#include "settings/settings_file.h"
+
+namespace navk::cli {
+
+namespace {
+
+bool readable(const std::string& path) {
+  std::ifstream in(path);
+  return in.is_open();
+}
+
+// The bytes the device reports that differ from the ones sent.
+int listMismatches(const ParameterBlock& sent, const ParameterBlock& held, Report& report) {
+  cJSON* list = cJSON_AddArrayToObject(report.values(), "mismatches");
+  int count = 0;
+  for (const ParameterInfo& p : kParameters) {
+    const auto a = static_cast<std::size_t>(p.address);
+    if (sent[a] == held[a]) continue;
+    ++count;
+    const std::string name = p.key ? p.key : "byte " + std::to_string(p.address);
+    cJSON* item = cJSON_CreateObject();
+    cJSON_AddNumberToObject(item, "address", p.address);
+    cJSON_AddStringToObject(item, "key", name.c_str());
+    cJSON_AddNumberToObject(item, "sent", sent[a]);
+    cJSON_AddNumberToObject(item, "read", held[a]);
+    cJSON_AddItemToArray(list, item);
+    report.addText(name + ": sent " + std::to_string(sent[a]) + ", device holds " + std::to_string(held[a]));
+  }
+  return count;
+}
+
+}  // namespace
+
+Outcome runSend(CommandContext& ctx, const Command& c, Report& report) {
+  report.addString("file", c.file);
+  // A settings file loads with defaults for whatever it lacks, so a missing
+  // file would send zeros; it is refused instead.
+  if (!readable(c.file)) return failed(ExitCode::InvalidFile, "cannot read the settings file " + c.file);
+
+  // The window's load: the file's values into addresses 8..27, its hardware
+  // ID and comment into the labels, the version line into the log.
+  const SettingsFile file = loadSettingsFile(c.file);
+  ctx.view.showLoadedFile(file.hardwareId, file.legend);
+  applySettings(file, ctx.session.block);
+  ctx.console.append(fileVersionLine(file.version));
+  ctx.view.showBlock(ctx.session.block);
+  report.addNumber("fileVersion", file.version);
+
+  if (!ctx.ops.sendAll()) return deviceFailure(ctx, "no valid read-back after 3 transfers");
+  if (!ctx.session.read.readSucceeded) return deviceFailure(ctx, "no valid read-all reply after the transfer");
+
+  // The read-back only proves that the device answers; the final read-all
+  // shows what it holds.
+  putParameters(report.values(), ctx.session.block);
+  const int differing = listMismatches(ctx.view.lastTaken(), ctx.ops.lastReply().block, report);
+  if (differing > 0) {
+    return failed(ExitCode::VerificationFailed,
+                  std::to_string(differing) + " byte(s) read back differ from the ones sent");
+  }
+  return succeeded();
+}
+
+Outcome runSave(CommandContext& ctx, const Command& c, Report& report) {
+  // As the window: the editors are taken into the block first.
+  ctx.view.takeBlock(ctx.session.block);
+  report.addString("file", c.file);
+  report.addString("hardwareId", ctx.view.hardwareIdText());
+  report.addString("legend", ctx.view.comment());
+  putParameters(report.values(), ctx.session.block);
+  if (!saveSettingsFile(c.file, ctx.view.hardwareIdText(), ctx.session.block, ctx.view.comment())) {
+    return failed(ExitCode::InvalidFile, ini::cannotWriteMessage(c.file));
+  }
+  return succeeded();
+}
+
+}  // namespace navk::cli

@@ -1,0 +1,161 @@
+// --json: one object per command on stdout, the console lines on stderr.
+
+#include <cjson/cJSON.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "cli/navkctl_process.h"
+
+namespace navk::test {
+namespace {
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+
+using Json = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
+
+std::vector<Json> parseObjects(const NavkctlRun& run) {
+  std::vector<Json> objects;
+  for (const std::string& line : run.outLines()) {
+    Json object(cJSON_Parse(line.c_str()), cJSON_Delete);
+    EXPECT_TRUE(object && cJSON_IsObject(object.get())) << "not a JSON object: " << line;
+    if (object) objects.push_back(std::move(object));
+  }
+  return objects;
+}
+
+const cJSON* member(const Json& object, const char* key) {
+  const cJSON* item = cJSON_GetObjectItemCaseSensitive(object.get(), key);
+  EXPECT_NE(item, nullptr) << "no \"" << key << "\"";
+  return item;
+}
+
+std::string text(const Json& object, const char* key) {
+  const cJSON* item = member(object, key);
+  return item && cJSON_IsString(item) ? item->valuestring : "";
+}
+
+double number(const cJSON* object, const char* key) {
+  const cJSON* item = cJSON_GetObjectItemCaseSensitive(object, key);
+  EXPECT_TRUE(cJSON_IsNumber(item)) << key;
+  return item ? item->valuedouble : -1;
+}
+
+TEST(NavkctlJson, EachCommandReportsOneObjectWithItsValues) {
+  TempDir dir;
+  const NavkctlRun run = runNavkctl({"--simulate=fast", "--json", "connect", "--catalogue", dataFile("catalogue.json"),
+                                     "read", "version", "info", "disconnect"},
+                                    dir);
+
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  // The console lines went to stderr.
+  EXPECT_THAT(run.errLines(), Contains("Mit Gerät verbunden. ID: 42"));
+  EXPECT_THAT(run.errLines(), Contains("Verbindung getrennt, Gerät im Betriebsmodus !"));
+
+  const std::vector<Json> objects = parseObjects(run);
+  ASSERT_EQ(objects.size(), 5u);
+  const std::vector<std::string> names = {"connect", "read", "version", "info", "disconnect"};
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(text(objects[i], "command"), names[i]);
+    EXPECT_EQ(number(objects[i].get(), "exit"), 0);
+    EXPECT_EQ(text(objects[i], "outcome"), "ok");
+  }
+
+  const Json& connect = objects[0];
+  EXPECT_EQ(text(connect, "catalogue"), "NK-1, factory, 2024-05-01");
+  EXPECT_TRUE(cJSON_IsTrue(member(connect, "catalogueFound")));
+
+  const Json& read = objects[1];
+  const cJSON* identity = member(read, "identity");
+  EXPECT_EQ(number(identity, "hardwareId"), 42);
+  EXPECT_EQ(number(identity, "firmwareVersion"), 23);
+  EXPECT_TRUE(cJSON_IsTrue(cJSON_GetObjectItemCaseSensitive(identity, "compatible")));
+  const cJSON* parameters = member(read, "parameters");
+  EXPECT_EQ(cJSON_GetArraySize(parameters), 20);
+  EXPECT_EQ(number(parameters, "Cycle"), 3);
+  EXPECT_EQ(number(parameters, "ucSteigungMin"), 127);
+  EXPECT_EQ(cJSON_GetArraySize(member(read, "block")), 28);
+  const cJSON* live = member(read, "live");
+  for (const char* name : {"P0", "ADC_IN", "ADCTemp", "Max0", "Max1", "Max2", "Summe", "DAC", "DACLin", "CH0Time",
+                           "CH0Poti", "RefMin", "RefMax", "LevelMin", "LevelMax", "RefTemp", "SummeTK"}) {
+    EXPECT_TRUE(cJSON_IsNumber(cJSON_GetObjectItemCaseSensitive(live, name))) << name;
+  }
+  EXPECT_TRUE(cJSON_IsBool(cJSON_GetObjectItemCaseSensitive(live, "Q")));
+
+  EXPECT_EQ(text(objects[2], "command"), "version");
+  EXPECT_EQ(number(member(objects[2], "identity"), "requiredVersion"), 14);
+  EXPECT_EQ(number(objects[3].get(), "update"), 0);
+}
+
+TEST(NavkctlJson, AFailedCommandReportsItsOutcomeAndReasonAndEndsTheList) {
+  TempDir dir;
+  const NavkctlRun run = runNavkctl({"--simulate=fast,fault=silent", "--json", "connect", "read"}, dir);
+
+  EXPECT_EQ(run.exitCode, 4);
+  const std::vector<Json> objects = parseObjects(run);
+  ASSERT_EQ(objects.size(), 1u);
+  EXPECT_EQ(text(objects[0], "command"), "connect");
+  EXPECT_EQ(number(objects[0].get(), "exit"), 4);
+  EXPECT_EQ(text(objects[0], "outcome"), "no-answer");
+  EXPECT_THAT(text(objects[0], "error"), HasSubstr("did not answer"));
+  EXPECT_THAT(run.errLines(), Contains("NICHT verbunden(1) !"));
+}
+
+TEST(NavkctlJson, ARefusedRunReportsTheCommandThatNeedsConfirmation) {
+  TempDir dir;
+  const NavkctlRun run = runNavkctl({"--simulate=fast", "--json", "connect", "id", "300", "--catalogue",
+                                     dataFile("catalogue.json")},
+                                    dir);
+
+  EXPECT_EQ(run.exitCode, 7);
+  const std::vector<Json> objects = parseObjects(run);
+  ASSERT_EQ(objects.size(), 1u);
+  EXPECT_EQ(text(objects[0], "command"), "id");
+  EXPECT_EQ(text(objects[0], "outcome"), "needs-yes");
+}
+
+TEST(NavkctlJson, LookupNeedsNoDeviceAndTellsAnUnknownId) {
+  TempDir dir;
+  const NavkctlRun found = runNavkctl(
+      {"--simulate=fast,adapters=0", "--json", "lookup", "300", "--catalogue", dataFile("catalogue.json")}, dir);
+
+  ASSERT_EQ(found.exitCode, 0) << found.err;
+  std::vector<Json> objects = parseObjects(found);
+  ASSERT_EQ(objects.size(), 1u);
+  EXPECT_EQ(text(objects[0], "line"), "NK-3, line unit, TK=5, 2024-05-01");
+  EXPECT_EQ(number(objects[0].get(), "tk"), 5);
+
+  const NavkctlRun unknown = runNavkctl({"lookup", "301", "--catalogue", dataFile("catalogue.json")}, dir);
+  EXPECT_EQ(unknown.exitCode, 8);
+  EXPECT_EQ(unknown.outLines(), std::vector<std::string>{"Die ID wurde NICHT gefunden!!!"});
+}
+
+TEST(NavkctlJson, EepromBytesAreReportedByAddressAndAWrittenByteReadsBack) {
+  TempDir dir;
+  const NavkctlRun run = runNavkctl(
+      {"--simulate=fast", "--json", "--yes", "connect", "eeprom", "write", "30", "0x5A", "eeprom", "read", "29", "31",
+       "eeprom", "dump"},
+      dir);
+
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::vector<Json> objects = parseObjects(run);
+  ASSERT_EQ(objects.size(), 4u);
+  // The range read logs one line per address; the report takes them apart.
+  EXPECT_THAT(run.errLines(), Contains("Adr:30 -> 0x5A (90)"));
+  const cJSON* bytes = member(objects[2], "bytes");
+  ASSERT_EQ(cJSON_GetArraySize(bytes), 3);
+  EXPECT_EQ(number(cJSON_GetArrayItem(bytes, 0), "address"), 29);
+  EXPECT_EQ(number(cJSON_GetArrayItem(bytes, 0), "value"), 0xFF);
+  EXPECT_EQ(number(cJSON_GetArrayItem(bytes, 1), "value"), 0x5A);
+  EXPECT_EQ(cJSON_GetArraySize(member(objects[2], "missing")), 0);
+  // The image: the hardware ID at 200/201, the byte just written at 30.
+  const cJSON* memory = member(objects[3], "memory");
+  ASSERT_EQ(cJSON_GetArraySize(memory), 256);
+  EXPECT_EQ(cJSON_GetArrayItem(memory, 30)->valuedouble, 0x5A);
+  EXPECT_EQ(cJSON_GetArrayItem(memory, 201)->valuedouble, 42);
+}
+
+}  // namespace
+}  // namespace navk::test
