@@ -1,5 +1,7 @@
 #include "app/backend.h"
 
+#include <cstdio>
+
 #include "sim/sim_options.h"
 
 namespace navk::app {
@@ -11,6 +13,22 @@ std::unique_ptr<Backend> makeBackend(bool simulate, const std::string& simOption
     backend->clock = std::make_unique<RealClock>();
     backend->ftdi = std::make_unique<FtdiDriver>(*backend->clock);
     backend->driver = backend->ftdi.get();
+    if (!traceFile.empty()) {
+      backend->trace = sim::WireTrace::toFile(traceFile);
+      if (!backend->trace) {
+        error = "cannot write the trace file " + traceFile;
+        return nullptr;
+      }
+      backend->tracing = std::make_unique<TracingDriver>(*backend->ftdi, *backend->clock, *backend->trace);
+      TracingDriver* tracing = backend->tracing.get();
+      // Hints about the adapter (CBUS pins not configured as GPIO) go to
+      // standard error and into the trace.
+      backend->ftdi->setDiagnosticSink([tracing](const std::string& line) {
+        std::fprintf(stderr, "%s\n", line.c_str());
+        tracing->note(line);
+      });
+      backend->driver = tracing;
+    }
     return backend;
   }
   const sim::SimOptionsResult parsed = sim::parseSimOptions(simOptions);

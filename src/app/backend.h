@@ -5,18 +5,21 @@
 
 #include "platform/adapter_driver.h"
 #include "platform/clock.h"
+#include "app/tracing_driver.h"
 #include "platform/ftdi_driver.h"
 #include "sim/sim_world.h"
 
 namespace navk::app {
 
 // What a program runs on: real adapters through libftdi1 on real time, or the
-// simulated world (on virtual time with its `fast` switch), with its wire
-// trace when asked.
+// simulated world (on virtual time with its `fast` switch), with the wire
+// trace when asked (for real adapters: what the program sent and received).
 struct Backend {
   std::unique_ptr<Clock> clock;
   std::unique_ptr<sim::SimWorld> world;  // when simulated
   std::unique_ptr<FtdiDriver> ftdi;      // when real
+  std::unique_ptr<sim::WireTrace> trace;     // real adapters traced
+  std::unique_ptr<TracingDriver> tracing;    // around the real driver
   AdapterDriver* driver = nullptr;
 };
 

@@ -12,7 +12,8 @@ const char* const kUsage =
     "  --simulate[=OPTIONS]  run on the built-in simulated adapter and device instead of\n"
     "                        real hardware; OPTIONS configure the simulated world\n"
     "                        (see docs/simulator.md), e.g. --simulate=hwid=300,fault=checksum\n"
-    "  --trace FILE          write every event on the simulated line to FILE\n"
+    "  --trace FILE          write every event on the line to FILE (with real adapters:\n"
+    "                        what the program sent and received)\n"
     "  --help                show this text and exit\n"
     "  --version             show the program version and exit\n";
 
@@ -38,7 +39,6 @@ ParsedOptions parseProgramOptions(int argc, char** argv) {
       return {std::nullopt, "unknown option: " + arg};
     }
   }
-  if (!o.traceFile.empty() && !o.simulate) return {std::nullopt, "--trace works with --simulate only"};
   return {o, ""};
 }
 

@@ -252,10 +252,6 @@ class Parser {
   }
 
   void checkComplete() {
-    if (!options_.traceFile.empty() && !options_.simulate) {
-      fail("--trace works with --simulate only");
-      return;
-    }
     if (options_.help || options_.version) return;
     if (commands_.empty()) {
       fail("no command given");

@@ -40,7 +40,8 @@ OPTIONS
                        hardware, exactly as navk-manager --simulate. OPTIONS is
                        the simulator's option list (docs/simulator.md), for
                        example fast,hwid=300,fault=checksum,state=unit.state.
-    --trace FILE       with --simulate: write every event on the line to FILE.
+    --trace FILE       write every event on the line to FILE (with real adapters:
+                       what the program sent and received).
     -y, --yes          confirm the commands that write to the device (send,
                        flash, id, eeprom write) and answer their questions Yes.
     -v, --verbose      byte dumps in the console lines, as the window's verbose
