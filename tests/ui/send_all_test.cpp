@@ -16,7 +16,6 @@ TEST_F(SendAllTest, WritesTheWholeBlockWaitsAndVerifies) {
   connectDevice();
   auto* f = form.get();
   f->udMinTime->setPosition(7);
-  trace.lines();
   const std::size_t traceStart = trace.lines().size();
   dialogs.answers.push_back(true);
   f->bbSend->click();

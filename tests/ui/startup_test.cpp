@@ -63,7 +63,6 @@ TEST_F(StartupTest, StoredPreferencesAreAppliedBeforeTheWindowShows) {
 
 TEST_F(StartupTest, PreferenceOfTheWrongTypeStopsTheStart) {
   storePreference("ComPort", "not a number");
-  dir.isValid();
   prefs = std::make_unique<QtPreferenceStore>(prefsFile());
   const sim::SimOptionsResult parsed = sim::parseSimOptions("");
   std::string error;
