@@ -29,8 +29,8 @@ struct ReadAllState {
 // and its handle, the clock, where they report, the parameter block, the
 // receive buffer and the flags.
 struct Session {
-  Session(AdapterAccess& link, Console& console, Dialogs& dialogs)
-      : link(link), clock(link.clock()), console(console), dialogs(dialogs) {}
+  Session(AdapterAccess& adapter, Console& log, Dialogs& ask)
+      : link(adapter), clock(adapter.clock()), console(log), dialogs(ask) {}
 
   AdapterAccess& link;
   Clock& clock;

@@ -89,7 +89,7 @@ TEST_P(NavkctlFailure, EndsWithItsExitCodeAndReason) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NavkctlFailure, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<FailureCase>& c) { return c.param.name; });
 
 TEST(NavkctlFailureStops, NoCommandAfterTheFailedOneRuns) {
   TempDir dir;

@@ -171,7 +171,7 @@ TEST_P(HexParserCase, LoadsWhatTheRulesAllow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, HexParserCase, ::testing::ValuesIn(parseCases()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& c) { return c.param.name; });
 
 TEST(HexParser, FirstRegionInOrderTakesTheRecordEvenWhenItDoesNotFit) {
   ImageRegion regions[2];

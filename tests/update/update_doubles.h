@@ -71,7 +71,7 @@ class HistoryConsole : public RecordingConsole {
 // Records the view hooks: blocks by number, everything else by name.
 class RecordingUpdateView : public UpdateView {
  public:
-  void transferStarted(int blocks) override { events.push_back("started " + std::to_string(blocks)); }
+  void transferStarted(int count) override { events.push_back("started " + std::to_string(count)); }
   void blockStarting(int index) override { blocks.push_back(index); }
   void transferSucceeded() override { events.push_back("succeeded"); }
   void transferEnded() override { events.push_back("ended"); }
