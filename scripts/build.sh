@@ -11,7 +11,7 @@ shift
 
 run() {
   if [ "${NAVK_RECORD_READS:-0}" = 1 ]; then
-    strace -f --seccomp-bpf -qq -e trace=openat,execve -e status=successful -e signal=none \
+    strace -f --seccomp-bpf -qq -s 256 -e trace=openat,execve -e status=successful -e signal=none \
       -o "$dir/reads.$1.log" "${@:2}"
   else
     "${@:2}"

@@ -5,10 +5,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./scripts/setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" >/dev/null
-if [ ! -x build/navk-manager ]; then
-  echo "navk-manager: the window program is not built yet (it arrives with the main window); the tests run with scripts/test.sh"
-  exit 1
-fi
+./scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 exec build/navk-manager --simulate "$@"

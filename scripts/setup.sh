@@ -4,13 +4,19 @@
 set -euo pipefail
 
 packages=(
+  # Build: compiler, CMake, and the libraries and tools the build reads.
   g++ cmake make pkg-config
   qt6-base-dev qt6-charts-dev libgl1-mesa-dev
+  libqt6opengl6-dev  # Qt6Charts' CMake files need Qt6OpenGL's; qt6-base-dev only recommends it
   libcjson-dev libftdi1-dev gettext
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth binutils
+  help2man           # the navk-manager(1) manual page, from its --help
+  # The window on a virtual X server, for the screenshots in docs/images.
+  xvfb xauth
+  # CI's checks: what the builds read (scripts/check-packages.sh), and the
+  # Debian package (dpkg-shlibdeps for its Depends, lintian, appstreamcli).
+  strace dpkg-dev lintian appstream
 )
-
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

@@ -1,22 +1,31 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: once in a
 # normal build, then once more under AddressSanitizer and
-# UndefinedBehaviorSanitizer. Set NAVK_SANITIZE=0 to skip the second run.
+# UndefinedBehaviorSanitizer. Then it builds and checks the Debian package and
+# checks that scripts/setup.sh lists every package the builds read.
+# Both builds treat warnings as errors.
+#   NAVK_SANITIZE=0       skip the sanitizer build and its run
+#   NAVK_RECORD_READS=0   do not record what the builds read (no package check)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./scripts/setup.sh
 jobs=$(nproc)
+export NAVK_RECORD_READS=${NAVK_RECORD_READS:-1}
+strict=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$jobs" >/dev/null
+./scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${strict[@]}"
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 300
+./scripts/package.sh build
 
 if [ "${NAVK_SANITIZE:-1}" != 0 ]; then
-  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DNAVK_SANITIZE=ON -DNAVK_BUILD_BENCHMARKS=OFF >/dev/null
-  cmake --build build-asan -j"$jobs" >/dev/null
+  ./scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DNAVK_SANITIZE=ON -DNAVK_BUILD_BENCHMARKS=OFF "${strict[@]}"
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   export LSAN_OPTIONS="suppressions=$PWD/tests/support/lsan.supp:print_suppressions=0"
   ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 600
+fi
+
+if [ "$NAVK_RECORD_READS" = 1 ]; then
+  ./scripts/check-packages.sh
 fi

@@ -117,7 +117,8 @@ bool replaceFileAtomically(const std::string& path, std::string_view content, Fi
     // this fails and the file becomes theirs. It comes before fchmod because
     // a change of owner clears the set-user-ID and set-group-ID bits.
     if (info.st_uid != ::geteuid() || info.st_gid != ::getegid()) {
-      (void)::fchown(temp.fd(), info.st_uid, info.st_gid);
+      const bool ownerKept = ::fchown(temp.fd(), info.st_uid, info.st_gid) == 0;
+      static_cast<void>(ownerKept);  // not keeping it is no reason to refuse the save
     }
     if (::fchmod(temp.fd(), info.st_mode & 07777) != 0) return false;
   }
