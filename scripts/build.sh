@@ -11,7 +11,9 @@ shift
 
 run() {
   if [ "${NAVK_RECORD_READS:-0}" = 1 ]; then
-    strace -f --seccomp-bpf -qq -s 256 -e trace=openat,execve -e status=successful -e signal=none \
+    # The build runs test programs (to list their tests) and the programs
+    # (for the manual pages); LeakSanitizer cannot work under ptrace.
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" strace -f --seccomp-bpf -qq -s 256 -e trace=openat,execve -e status=successful -e signal=none \
       -o "$dir/reads.$1.log" "${@:2}"
   else
     "${@:2}"
