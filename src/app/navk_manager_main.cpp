@@ -9,6 +9,7 @@
 
 #include "app/backend.h"
 #include "app/program_options.h"
+#include "common/version.h"
 #include "link/adapter_access.h"
 #include "platform/i18n.h"
 #include "settings/preferences.h"
@@ -42,7 +43,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.version) {
-    std::puts("navk-manager 1.40");
+    std::printf("navk-manager %s\n", navk::versionText().c_str());
     return 0;
   }
 

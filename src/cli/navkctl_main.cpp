@@ -8,6 +8,7 @@
 #include "cli/command_line.h"
 #include "cli/command_runner.h"
 #include "cli/help_text.h"
+#include "common/version.h"
 #include "link/adapter_access.h"
 #include "platform/i18n.h"
 
@@ -39,7 +40,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (invocation.options.version) {
-    std::puts("navkctl 1.40");
+    std::printf("navkctl %s\n", navk::versionText().c_str());
     return 0;
   }
 

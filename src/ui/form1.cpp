@@ -12,6 +12,7 @@
 #include <QRegularExpressionValidator>
 #include <QToolButton>
 
+#include "common/version.h"
 #include "identity/id_programming.h"
 #include "link/port_search.h"
 #include "platform/i18n.h"
@@ -24,7 +25,6 @@ namespace navk::ui {
 namespace {
 const QColor kPureGreen(0, 255, 0);
 const QColor kPureRed(255, 0, 0);
-constexpr const char* kProgramVersionText = "1.40";
 }  // namespace
 
 TForm1::TForm1(FormServices services)
@@ -121,7 +121,7 @@ void TForm1::showEvent(QShowEvent* event) {
 
 void TForm1::FormShow() {
   edID->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edID));
-  setWindowTitle(QString::fromUtf8(navk::tr("Navk-Manager V")) + kProgramVersionText);
+  setWindowTitle(QString::fromUtf8(navk::tr("Navk-Manager V")) + QString::fromStdString(versionText()));
   // The title bar is known only now: keep the outer width as chosen.
   setOuterWidth(outerWidth_);
   bbSearchComClick();
