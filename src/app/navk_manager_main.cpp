@@ -1,14 +1,13 @@
 // navk-manager: the setup window for Navk devices.
 #include <QApplication>
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QIcon>
 #include <cstdio>
 #include <memory>
 
 #include "app/backend.h"
+#include "app/locale_dir.h"
 #include "app/program_options.h"
+#include "common/version.h"
 #include "link/adapter_access.h"
 #include "platform/i18n.h"
 #include "settings/preferences.h"
@@ -16,19 +15,6 @@
 #include "ui/form1.h"
 #include "ui/form2.h"
 #include "ui/qt_dialogs.h"
-
-namespace {
-
-// The catalogues next to the program in the build tree, or installed.
-std::string localeDir() {
-  const QString exeDir = QCoreApplication::applicationDirPath();
-  for (const QString& candidate : {exeDir + "/locale", exeDir + "/../share/navk-manager/locale"}) {
-    if (QFileInfo::exists(candidate)) return QDir(candidate).canonicalPath().toStdString();
-  }
-  return (exeDir + "/locale").toStdString();
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   const navk::app::ParsedOptions parsed = navk::app::parseProgramOptions(argc, argv);
@@ -42,7 +28,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.version) {
-    std::puts("navk-manager 1.40");
+    std::printf("navk-manager %s\n", navk::versionText().c_str());
     return 0;
   }
 
@@ -58,7 +44,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("NK");
   Q_INIT_RESOURCE(navk_ui);  // the resources live in a static library
   QApplication::setWindowIcon(QIcon(":/navk-manager.png"));
-  navk::bindCatalogue(localeDir());
+  navk::bindCatalogue(navk::app::localeDir());
   navk::ui::QtDialogs dialogs;
   navk::QtPreferenceStore preferences;
 

@@ -36,7 +36,7 @@ ExitCode CommandRunner::run() {
     const Command& c = invocation_.commands[problem->index];
     Report report(c.name);
     report.finish(problem->outcome.code, problem->outcome.reason);
-    emit(c, report);
+    printReport(c, report);
     return problem->outcome.code;
   }
   for (const Command& c : invocation_.commands) {
@@ -48,7 +48,7 @@ ExitCode CommandRunner::run() {
     if (traitsOf(c.kind).talksToDevice && !ctx_.portChosen) outcome = chooseFirstAdapter();
     if (outcome.code == ExitCode::Ok) outcome = dispatch(c, report);
     report.finish(outcome.code, outcome.reason);
-    emit(c, report);
+    printReport(c, report);
     if (outcome.code != ExitCode::Ok) return outcome.code;
   }
   return ExitCode::Ok;
@@ -85,7 +85,7 @@ Outcome CommandRunner::dispatch(const Command& c, Report& report) {
   return failed(ExitCode::Failure, "unknown command");
 }
 
-void CommandRunner::emit(const Command& c, const Report& report) {
+void CommandRunner::printReport(const Command& c, const Report& report) {
   if (invocation_.options.json) {
     std::fprintf(out_, "%s\n", report.json().c_str());
   } else {

@@ -29,7 +29,9 @@ class CommandRunner {
   Outcome dispatch(const Command& c, Report& report);
   // The first listed adapter, chosen quietly as the window does at start-up.
   Outcome chooseFirstAdapter();
-  void emit(const Command& c, const Report& report);
+  // Prints the command's report: its lines, or its JSON object; and the
+  // failure line on `err`.
+  void printReport(const Command& c, const Report& report);
 
   const Invocation& invocation_;
   AdapterAccess& link_;

@@ -1,30 +1,16 @@
 // navkctl: the command-line companion of navk-manager.
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/backend.h"
+#include "app/locale_dir.h"
 #include "cli/command_line.h"
 #include "cli/command_runner.h"
 #include "cli/help_text.h"
+#include "common/version.h"
 #include "link/adapter_access.h"
 #include "platform/i18n.h"
-
-namespace {
-
-// The catalogues next to the program in the build tree, or installed; the
-// same places navk-manager looks.
-std::string localeDir() {
-  std::error_code ec;
-  const std::filesystem::path exeDir = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
-  for (const std::filesystem::path& candidate : {exeDir / "locale", exeDir / ".." / "share" / "navk-manager" / "locale"}) {
-    if (std::filesystem::exists(candidate, ec)) return std::filesystem::canonical(candidate, ec).string();
-  }
-  return (exeDir / "locale").string();
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   using namespace navk::cli;
@@ -39,7 +25,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (invocation.options.version) {
-    std::puts("navkctl 1.40");
+    std::printf("navkctl %s\n", navk::versionText().c_str());
     return 0;
   }
 
@@ -50,7 +36,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "navkctl: %s\n", error.c_str());
     return exitStatus(ExitCode::Usage);
   }
-  navk::bindCatalogue(localeDir());
+  navk::bindCatalogue(navk::app::localeDir());
   navk::selectLanguage("de");
 
   navk::AdapterAccess link(*backend->driver, *backend->clock);

@@ -22,7 +22,14 @@ constexpr int kDynTime = 11;
 constexpr int kOffsetMin = 12;
 constexpr int kOffsetMax = 13;
 constexpr int kCH0TimeMin = 14;
+constexpr int kCH0TimeMax = 15;
+constexpr int kCH1TimeMin = 16;
+constexpr int kCH1TimeMax = 17;
+constexpr int kCH2TimeMin = 18;
+constexpr int kCH2TimeMax = 19;
 constexpr int kPot0 = 20;
+constexpr int kPot1 = 21;
+constexpr int kPot2 = 22;
 constexpr int kOffsetDyn = 23;
 constexpr int kSteigungMin = 24;
 constexpr int kSteigungMax = 25;
@@ -46,18 +53,52 @@ enum class Encoding {
 };
 
 // One row of the parameter table: where a byte lives, its settings key, the
-// control that edits it and the control's range.
+// control that edits it and the control's range. Where and how the window
+// shows the control is the window's own table (ui/parameter_editors.h).
 struct ParameterInfo {
   int address;
   const char* key;      // settings-file key; nullptr for carried bytes
-  const char* control;  // the editing control's name; nullptr when none
+  const char* control;  // the editing control's name; nullptr when none, and
+                        // for the Config byte, which has one control per field
   int min;
   int max;
   int step;
   Encoding encoding;
 };
 
-extern const std::array<ParameterInfo, kParameterCount> kParameters;
+// The whole block, one row per address. It is a constant expression, so that
+// tables built on it (the window's editors) are checked against it when
+// they are compiled.
+inline constexpr std::array<ParameterInfo, kParameterCount> kParameters = {{
+    {0, nullptr, nullptr, 0, 255, 1, Encoding::Carried},
+    {1, nullptr, nullptr, 0, 255, 1, Encoding::Carried},
+    {2, nullptr, nullptr, 0, 255, 1, Encoding::Carried},
+    {3, nullptr, nullptr, 0, 255, 1, Encoding::Carried},
+    {4, nullptr, nullptr, 0, 255, 1, Encoding::Carried},
+    {5, nullptr, nullptr, 0, 255, 1, Encoding::Carried},
+    {6, nullptr, nullptr, 0, 255, 1, Encoding::Carried},
+    {7, nullptr, nullptr, 0, 255, 1, Encoding::Carried},
+    {8, "Cycle", "cbZyklen", 0, 6, 1, Encoding::CycleCount},
+    {9, "Config", nullptr, 0, 255, 1, Encoding::ConfigBits},
+    {10, "ucQTmin", "udMinTime", 0, 200, 1, Encoding::Time5ms},
+    {11, "ucDynTime", "udDynTime", 1, 255, 1, Encoding::Time5ms},
+    {12, "ucOffsetMin", "udOffsetMin", 0, 255, 1, Encoding::PlainCount},
+    {13, "ucOffsetMax", "udOffsetMax", 0, 255, 1, Encoding::PlainCount},
+    {14, "ucCH0TimeMin", "udCH0TimeMin", 0, 255, 1, Encoding::PlainCount},
+    {15, "ucCH0TimeMax", "udCH0TimeMax", 0, 255, 1, Encoding::PlainCount},
+    {16, "ucCH1TimeMin", "udCH1TimeMin", 0, 255, 1, Encoding::PlainCount},
+    {17, "ucCH1TimeMax", "udCH1TimeMax", 0, 255, 1, Encoding::PlainCount},
+    {18, "ucCH2TimeMin", "udCH2TimeMin", 0, 255, 1, Encoding::PlainCount},
+    {19, "ucCH2TimeMax", "udCH2TimeMax", 0, 255, 1, Encoding::PlainCount},
+    {20, "ucPot0", "edPot0", 0, 255, 1, Encoding::PotText},
+    {21, "ucPot1", "edPot1", 0, 255, 1, Encoding::PotText},
+    {22, "ucPot2", "edPot2", 0, 255, 1, Encoding::PotText},
+    {23, "ucOffsetDyn", "udOffsetDyn", 0, 255, 1, Encoding::PlainCount},
+    {24, "ucSteigungMin", "udSteigungMin", 1, 255, 2, Encoding::SlopeCode},
+    {25, "ucSteigungMax", "udSteigungMax", 1, 255, 2, Encoding::SlopeCode},
+    {26, "ucSteigungDyn", "udSteigungDyn", 1, 255, 2, Encoding::SlopeCode},
+    {27, "ucTempKompFaktor", "udTempKomp", 0, 255, 1, Encoding::TempFactor},
+}};
 
 // The parameter with this settings key (matched exactly), if any.
 std::optional<int> addressOfKey(std::string_view key);

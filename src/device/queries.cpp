@@ -18,7 +18,7 @@ std::optional<Identity> DeviceOperations::versionQuery() {
     view_.showIdentity(id);
     s_.console.append(NAVK_TRF("Gerät V%d.%d", id.firmwareVersion / 10, id.firmwareVersion % 10));
     if (id.requiredVersion == kCompatibleRequiredVersion) {
-      s_.console.append(NAVK_TRF("Manager-Software V%d.%d ist kompatibel", kProgramVersion / 100, kProgramVersion % 100));
+      s_.console.append(NAVK_TRF("Manager-Software V%d.%d ist kompatibel", kVersionMajor, kVersionMinor));
     } else {
       s_.console.append(NAVK_TRF("Falsche Manager-Software Version, benötige V%d.%dx !!!", id.requiredVersion / 10,
                                  id.requiredVersion % 10));

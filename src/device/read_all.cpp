@@ -18,7 +18,7 @@ bool DeviceOperations::readAll() {
       if (r.received == kReadAllReplyLength) {
         if (s_.flags.verboseOutput) {
           s_.console.clear();
-          for (int i = 0; i < kReadAllReplyLength - 1; ++i) {
+          for (int i = 0; i < read_all_offset::kChecksum; ++i) {
             s_.console.append(strprintf("Adr:%d -> 0x%02X (%d)", i, r.reply[i], r.reply[i]));
           }
         }

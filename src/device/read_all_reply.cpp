@@ -6,42 +6,43 @@ namespace navk {
 
 namespace {
 
-unsigned word(std::span<const std::uint8_t> r, int offset) {
-  return (static_cast<unsigned>(r[static_cast<std::size_t>(offset)]) << 8) | r[static_cast<std::size_t>(offset) + 1];
-}
+unsigned byte(std::span<const std::uint8_t> r, int offset) { return r[static_cast<std::size_t>(offset)]; }
+
+unsigned word(std::span<const std::uint8_t> r, int offset) { return (byte(r, offset) << 8) | byte(r, offset + 1); }
 
 std::string num(unsigned v) { return std::to_string(v); }
 
 }  // namespace
 
 ReadAllReply decodeReadAll(std::span<const std::uint8_t> r) {
+  using namespace read_all_offset;
   ReadAllReply out;
-  std::copy_n(r.begin(), kParameterCount, out.block.begin());
+  std::copy_n(r.begin() + kBlock, kParameterCount, out.block.begin());
   LiveValues& v = out.live;
-  v.p0 = word(r, 28);
-  v.adcIn = word(r, 30);
-  v.adcTemp = word(r, 32);
-  v.max0 = word(r, 34);
-  v.max1 = word(r, 36);
-  v.max2 = word(r, 38);
-  v.summe = word(r, 40);
-  v.dac = word(r, 42);
-  v.dacLin = word(r, 44);
-  v.pot0 = r[46];
-  v.pot1 = r[47];
-  v.pot2 = r[48];
-  v.time0 = r[49];
-  v.time1 = r[50];
-  v.time2 = r[51];
-  v.stateBits = r[52];
-  v.refMin = word(r, 53);
-  v.refMax = word(r, 55);
-  v.levelMin = word(r, 57);
-  v.levelMax = word(r, 59);
-  v.refTemp = word(r, 61);
-  v.summeTk = word(r, 63);
-  v.dynamic = isDynamicEvaluation(r[addr::kConfig]);
-  out.identity = identityFromBytes(r.subspan(65, 4));
+  v.p0 = word(r, kP0);
+  v.adcIn = word(r, kAdcIn);
+  v.adcTemp = word(r, kAdcTemp);
+  v.max0 = word(r, kMax0);
+  v.max1 = word(r, kMax1);
+  v.max2 = word(r, kMax2);
+  v.summe = word(r, kSumme);
+  v.dac = word(r, kDac);
+  v.dacLin = word(r, kDacLin);
+  v.pot0 = byte(r, kPot0);
+  v.pot1 = byte(r, kPot1);
+  v.pot2 = byte(r, kPot2);
+  v.time0 = byte(r, kTime0);
+  v.time1 = byte(r, kTime1);
+  v.time2 = byte(r, kTime2);
+  v.stateBits = byte(r, kState);
+  v.refMin = word(r, kRefMin);
+  v.refMax = word(r, kRefMax);
+  v.levelMin = word(r, kLevelMin);
+  v.levelMax = word(r, kLevelMax);
+  v.refTemp = word(r, kRefTemp);
+  v.summeTk = word(r, kSummeTk);
+  v.dynamic = isDynamicEvaluation(out.block[addr::kConfig]);
+  out.identity = identityFromBytes(r.subspan(kIdentity, 4));
   return out;
 }
 

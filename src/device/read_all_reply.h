@@ -6,9 +6,45 @@
 #include <string>
 
 #include "device/parameter_block.h"
+#include "link/frame.h"
 #include "link/identity.h"
 
 namespace navk {
+
+// Where the 70-byte read-all reply keeps what; two-byte values are unsigned,
+// high byte first. The simulated device builds its replies from its own copy
+// of this layout (sim/device_replies.h) on purpose: each side checks the
+// other.
+namespace read_all_offset {
+constexpr int kBlock = 0;  // the parameter block, addresses 0..27
+constexpr int kP0 = 28;
+constexpr int kAdcIn = 30;
+constexpr int kAdcTemp = 32;
+constexpr int kMax0 = 34;
+constexpr int kMax1 = 36;
+constexpr int kMax2 = 38;
+constexpr int kSumme = 40;
+constexpr int kDac = 42;
+constexpr int kDacLin = 44;
+constexpr int kPot0 = 46;
+constexpr int kPot1 = 47;
+constexpr int kPot2 = 48;
+constexpr int kTime0 = 49;
+constexpr int kTime1 = 50;
+constexpr int kTime2 = 51;
+constexpr int kState = 52;
+constexpr int kRefMin = 53;
+constexpr int kRefMax = 55;
+constexpr int kLevelMin = 57;
+constexpr int kLevelMax = 59;
+constexpr int kRefTemp = 61;
+constexpr int kSummeTk = 63;
+// Firmware version, hardware ID (two bytes), required manager version: the
+// first four bytes of the identity reply, in the same order.
+constexpr int kIdentity = 65;
+constexpr int kChecksum = 69;  // the 8-bit sum of every byte before it
+static_assert(kChecksum == kReadAllReplyLength - 1);
+}  // namespace read_all_offset
 
 // The live values of the 70-byte read-all reply; two-byte values are
 // unsigned, high byte first.

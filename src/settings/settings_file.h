@@ -2,13 +2,14 @@
 
 #include <string>
 
+#include "common/version.h"
 #include "device/parameter_block.h"
 #include "settings/atomic_file.h"
 
 namespace navk {
 
 constexpr const char* kSettingsSection = "Navk";
-constexpr int kSettingsFileVersion = 140;  // the program version 1.40
+constexpr int kSettingsFileVersion = kProgramVersion;  // 140 for 1.40
 
 // What a settings file holds: the hardware-ID label as shown, the version of
 // the program that wrote it, parameter addresses 8..27 and the comment.

@@ -12,6 +12,7 @@
 #include <QRegularExpressionValidator>
 #include <QToolButton>
 
+#include "common/version.h"
 #include "identity/id_programming.h"
 #include "link/port_search.h"
 #include "platform/i18n.h"
@@ -24,7 +25,6 @@ namespace navk::ui {
 namespace {
 const QColor kPureGreen(0, 255, 0);
 const QColor kPureRed(255, 0, 0);
-constexpr const char* kProgramVersionText = "1.40";
 }  // namespace
 
 TForm1::TForm1(FormServices services)
@@ -65,27 +65,20 @@ void TForm1::connectHandlers() {
   connect(bbUpdate, &QToolButton::clicked, this, &TForm1::bbUpdateClick);
   connect(bbLoad, &QPushButton::clicked, this, &TForm1::bbLoadClick);
 
-  connect(udMinTime, &UpDown::clicked, this, &TForm1::udMinTimeClick);
-  connect(udDynTime, &UpDown::clicked, this, &TForm1::udDynTimeClick);
-  connect(udOffsetMin, &UpDown::clicked, this, &TForm1::udOffsetMinClick);
-  connect(udOffsetMax, &UpDown::clicked, this, &TForm1::udOffsetMinClick);
-  connect(udSteigungMin, &UpDown::clicked, this, &TForm1::udSteigungMinClick);
-  connect(udSteigungMax, &UpDown::clicked, this, &TForm1::udSteigungMaxClick);
-  connect(udSteigungDyn, &UpDown::clicked, this, &TForm1::udSteigungDynClick);
-  connect(udOffsetDyn, &UpDown::clicked, this, &TForm1::udOffsetDynClick);
-  connect(udTempKomp, &UpDown::clicked, this, &TForm1::udTempKompClick);
-  connect(chkIntReferenz, &QCheckBox::clicked, this, &TForm1::chkIntReferenzClick);
+  connectParameterEditors();
 
   connect(Memo1, &ConsoleMemo::keyDown, this, &TForm1::Memo1KeyDown);
   connect(Memo1, &ConsoleMemo::doubleClicked, this, &TForm1::Memo1DblClick);
-  for (QLineEdit* e : {edMinTime, edTempKomp, edPfadID}) e->installEventFilter(this);
+  edPfadID->installEventFilter(this);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonDblClick) {
-    if (watched == edMinTime) edMinTimeDblClick();
-    if (watched == edTempKomp) edTempKompDblClick();
-    if (watched == edPfadID) edPfadIDDblClick();
+    if (watched == edPfadID) {
+      edPfadIDDblClick();
+    } else {
+      parameterEditorDoubleClicked(watched);
+    }
   }
   return QWidget::eventFilter(watched, event);
 }
@@ -121,7 +114,7 @@ void TForm1::showEvent(QShowEvent* event) {
 
 void TForm1::FormShow() {
   edID->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edID));
-  setWindowTitle(QString::fromUtf8(navk::tr("Navk-Manager V")) + kProgramVersionText);
+  setWindowTitle(QString::fromUtf8(navk::tr("Navk-Manager V")) + QString::fromStdString(versionText()));
   // The title bar is known only now: keep the outer width as chosen.
   setOuterWidth(outerWidth_);
   bbSearchComClick();

@@ -184,10 +184,15 @@ class TForm1 : public QWidget, private DeviceView, private IdProgrammingView, pr
   // Building (form1_build.cpp).
   void buildControls();
   void buildDongleAndDevice();
-  void buildEditors();
   void buildSetupColumn();
   void buildInfoPanel();
+  // Builds the parameter editors of one group (nullptr: those on the window).
+  void buildParameterEditors(QGroupBox* TForm1::*group);
   void connectHandlers();
+  void connectParameterEditors();
+  // Runs the double-click handler of the parameter editor whose field this
+  // is, if it has one.
+  void parameterEditorDoubleClicked(QObject* watched);
 
   void applyPreferences();
   void setExtendedMode(bool on);

@@ -11,8 +11,11 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include <variant>
+
 #include "platform/i18n.h"
 #include "ui/form1.h"
+#include "ui/parameter_editors.h"
 
 namespace navk::ui {
 
@@ -28,6 +31,11 @@ template <class W>
 W* at(W* w, int x, int y, int width, int height) {
   w->setGeometry(x, y, width, height);
   return w;
+}
+
+template <class W>
+W* placed(W* w, const char* name, const Place& place) {
+  return at(named(w, name), place.x, place.y, place.width, place.height);
 }
 
 QGroupBox* group(QWidget* parent, const char* name, const char* caption, int x, int y, int w, int h) {
@@ -56,22 +64,8 @@ void setTextColour(QWidget* w, const QColor& colour, bool bold) {
   }
 }
 
-// An edit field with its up/down control to the right of it. Every such field
-// is read-only and starts with "0".
-struct SpinPair {
-  QLineEdit* edit;
-  UpDown* updown;
-};
-
-SpinPair spin(QWidget* parent, const char* editName, const char* udName, int x, int y, int editWidth, int min,
-              int max, int step, int position, bool linked, const char* hint) {
-  auto* edit = at(named(new QLineEdit("0", parent), editName), x, y, editWidth, 22);
-  edit->setReadOnly(true);
-  if (hint) setHint(edit, hint);
-  auto* ud = at(named(new UpDown(parent, min, max, step, position), udName), x + editWidth, y, 16, 22);
-  if (linked) ud->setAssociate(edit);
-  return {edit, ud};
-}
+// The up/down control to the right of its edit field.
+constexpr int kUpDownWidth = 16;
 
 QFont fixedPitch(int pixelSize) {
   QFont f("Courier New");
@@ -102,7 +96,7 @@ void TForm1::buildControls() {
   Chart2 = at(named(new MaxChart(this), "Chart2"), 248, 8, 489, 329);
 
   buildInfoPanel();
-  buildEditors();
+  buildParameterEditors(nullptr);  // output logic, evaluation and the two times, left of the log
   buildSetupColumn();
   buildDongleAndDevice();
 
@@ -215,104 +209,16 @@ void TForm1::buildDongleAndDevice() {
   setHint(bbDisconnect, N_("Verbindung zum Gerät trennen"));
 }
 
-void TForm1::buildEditors() {
-  rgAusgang = named(new RadioGroup(this, QString::fromUtf8(N_("Ausgang")),
-                                   {QString::fromUtf8(N_("NO (Schließer)")), QString::fromUtf8(N_("NC (Öffner)"))}, 2),
-                    "rgAusgang");
-  at(rgAusgang, 248, 344, 257, 49);
-  setHint(rgAusgang, N_("Schaltlogik NO=Schließer NC=Öffner)"));
-  rgDynamisch = named(new RadioGroup(this, QString::fromUtf8(N_("Auswertung")),
-                                     {QString::fromUtf8(N_("Statisch")), QString::fromUtf8(N_("Dynamisch="))}, 1),
-                      "rgDynamisch");
-  at(rgDynamisch, 248, 400, 257, 129);
-
-  // The time editors sit over the evaluation group but are not part of it:
-  // polling locks the group, not them.
-  auto dyn = spin(this, "edDynTime", "udDynTime", 248 + 120, 400 + 40, 64, 1, 255, 1, 1, false,
-                  N_("Ausgangszeit bei Dynamisch"));
-  edDynTime = dyn.edit;
-  udDynTime = dyn.updown;
-  auto min = spin(this, "edMinTime", "udMinTime", 248 + 120, 400 + 88, 64, 0, 200, 1, 0, false,
-                  N_("Mindestzeit für Ausgang Ein"));
-  edMinTime = min.edit;
-  udMinTime = min.updown;
-}
-
 void TForm1::buildSetupColumn() {
   gbSetup = group(this, "gbSetup", N_("Setup"), 936, 8, 145, 249);
-  cbZyklen = at(named(new QComboBox(gbSetup), "cbZyklen"), 8, 20, 129, 24);
-  cbZyklen->setEditable(true);
-  cbZyklen->setInsertPolicy(QComboBox::NoInsert);
-  cbZyklen->setMaxVisibleItems(7);
-  for (const char* item : {N_("1 Zyklus"), N_("2 Zyklen"), N_("4 Zyklen"), N_("8 Zyklen"), N_("16 Zyklen"),
-                           N_("32 Zyklen"), N_("64 Zyklen")}) {
-    cbZyklen->addItem(QString::fromUtf8(item));
-  }
-  cbZyklen->setCurrentIndex(-1);
-  setHint(cbZyklen, N_("Anzahl Messzyklen in Folge für die Signalauswertung"));
-
-  struct Channel {
-    const char *edMin, *udMin, *hintMin, *edMax, *udMax, *hintMax;
-    QLineEdit** editMin;
-    UpDown** spinMin;
-    QLineEdit** editMax;
-    UpDown** spinMax;
-  };
-  const Channel channels[] = {
-      {"edCH0TimeMin", "udCH0TimeMin", N_("CH0 Min Basiszeit"), "edCH0TimeMax", "udCH0TimeMax", N_("CH0 Max Basiszeit"),
-       &edCH0TimeMin, &udCH0TimeMin, &edCH0TimeMax, &udCH0TimeMax},
-      {"edCH1TimeMin", "udCH1TimeMin", N_("CH1 Min Basiszeit"), "edCH1TimeMax", "udCH1TimeMax", N_("CH1 Max Basiszeit"),
-       &edCH1TimeMin, &udCH1TimeMin, &edCH1TimeMax, &udCH1TimeMax},
-      {"edCH2TimeMin", "udCH2TimeMin", N_("CH2 Min Basiszeit"), "edCH2TimeMax", "udCH2TimeMax", N_("CH2 Miax Basiszeit"),
-       &edCH2TimeMin, &udCH2TimeMin, &edCH2TimeMax, &udCH2TimeMax},
-  };
-  int y = 52;
-  for (const Channel& c : channels) {
-    auto lo = spin(gbSetup, c.edMin, c.udMin, 8, y, 44, 0, 255, 1, 0, true, c.hintMin);
-    auto hi = spin(gbSetup, c.edMax, c.udMax, 76, y, 44, 0, 255, 1, 0, true, c.hintMax);
-    *c.editMin = lo.edit;
-    *c.spinMin = lo.updown;
-    *c.editMax = hi.edit;
-    *c.spinMax = hi.updown;
-    y += 28;
-  }
-  chkIntReferenz = at(named(new QCheckBox(QString::fromUtf8(N_("Referenz intern")), gbSetup), "chkIntReferenz"), 8,
-                      138, 129, 20);
-  setHint(chkIntReferenz, N_("Kein Einmessen der Potiwerte beim Einschalten (interne Referenzwerte)"));
-  QLineEdit** pots[] = {&edPot0, &edPot1, &edPot2};
-  const char* potNames[] = {"edPot0", "edPot1", "edPot2"};
-  const char* potHints[] = {N_("Poti0 eingemessener Wert bei \"Referenz intern\" Betrieb"),
-                            N_("Poti1 eingemessener Wert bei \"Referenz intern\" Betrieb"),
-                            N_("Poti2 eingemessener Wert bei \"Referenz intern\" Betrieb")};
-  for (int i = 0; i < 3; ++i) {
-    *pots[i] = at(named(new QLineEdit("0", gbSetup), potNames[i]), 8 + 44 * i, 164, 40, 22);
-    setHint(*pots[i], potHints[i]);
-    (*pots[i])->hide();
-  }
-  chkTempKomp = at(named(new QCheckBox(QString::fromUtf8(N_("Temp.Komp.")), gbSetup), "chkTempKomp"), 8, 200, 129, 20);
-  setHint(chkTempKomp, N_("Mit Temperaturkompensation"));
+  buildParameterEditors(&TForm1::gbSetup);
   gbSetup->hide();
 
   const QFont courier = fixedPitch(12);
   gbLevel = group(this, "gbLevel", N_("Schaltpegel statisch"), 936, 272, 145, 145);
-  auto offMax = spin(gbLevel, "edOffsetMax", "udOffsetMax", 8, 20, 44, 0, 255, 1, 0, true,
-                     N_("Offset für LevelMax(Offen=Ausschaltwert)"));
-  auto slopeMax = spin(gbLevel, "edSteigungMax", "udSteigungMax", 76, 20, 44, 1, 255, 2, 1, false,
-                       N_("Steigung für LevelMax(Offen=Ausschaltwert)"));
-  edOffsetMax = offMax.edit;
-  udOffsetMax = offMax.updown;
-  edSteigungMax = slopeMax.edit;
-  udSteigungMax = slopeMax.updown;
+  buildParameterEditors(&TForm1::gbLevel);
   lblMax = label(gbLevel, "lblMax", "=?", 8, 44, 133, 18);
   setHint(lblMax, N_("Ausschaltwerte über Einstellpoti"));
-  auto offMin = spin(gbLevel, "edOffsetMin", "udOffsetMin", 8, 70, 44, 0, 255, 1, 0, true,
-                     N_("Offset für LevelMin(Belegt=Einschaltwert)"));
-  auto slopeMin = spin(gbLevel, "edSteigungMin", "udSteigungMin", 76, 70, 44, 1, 255, 2, 1, false,
-                       N_("Steigung für LevelMin(Belegt=Einschaltwert)"));
-  edOffsetMin = offMin.edit;
-  udOffsetMin = offMin.updown;
-  edSteigungMin = slopeMin.edit;
-  udSteigungMin = slopeMin.updown;
   lblMin = label(gbLevel, "lblMin", "=?", 8, 94, 133, 18);
   setHint(lblMin, N_("Einschaltwerte über Einstellpoti"));
   lblDiff = label(gbLevel, "lblDiff", "=?", 8, 116, 133, 18);
@@ -321,33 +227,64 @@ void TForm1::buildSetupColumn() {
   gbLevel->hide();
 
   gbLevelDyn = group(this, "gbLevelDyn", N_("Schaltpegel dyn."), 936, 432, 145, 73);
-  auto offDyn = spin(gbLevelDyn, "edOffsetDyn", "udOffsetDyn", 8, 20, 44, 0, 255, 1, 0, true,
-                     N_("Offset für Dynamisch(=Mindeswert)"));
-  auto slopeDyn = spin(gbLevelDyn, "edSteigungDyn", "udSteigungDyn", 76, 20, 44, 1, 255, 2, 1, false,
-                       N_("Schaltpegel für Dynamisch"));
-  edOffsetDyn = offDyn.edit;
-  udOffsetDyn = offDyn.updown;
-  edSteigungDyn = slopeDyn.edit;
-  udSteigungDyn = slopeDyn.updown;
+  buildParameterEditors(&TForm1::gbLevelDyn);
   lblDyn = label(gbLevelDyn, "lblDyn", "=?", 8, 46, 133, 18);
   lblDyn->setFont(courier);
   setHint(lblDyn, N_("Schaltwerte über Einstellpotibereich"));
   gbLevelDyn->hide();
 
   gbTempKomp = group(this, "gbTempKomp", N_("Temperatur Komp."), 936, 520, 145, 57);
-  auto tk = spin(gbTempKomp, "edTempKomp", "udTempKomp", 8, 24, 113, 0, 255, 1, 0, false,
-                 N_("Steigung(Faktor) für Temp.Komp."));
-  edTempKomp = tk.edit;
-  udTempKomp = tk.updown;
+  buildParameterEditors(&TForm1::gbTempKomp);
 
   gbOutTyp = group(this, "gbOutTyp", N_("Ausgang"), 936, 592, 145, 57);
-  cbOutTyp = at(named(new QComboBox(gbOutTyp), "cbOutTyp"), 8, 24, 129, 24);
-  cbOutTyp->setEditable(true);
-  cbOutTyp->setInsertPolicy(QComboBox::NoInsert);
-  cbOutTyp->setMaxVisibleItems(4);
-  for (const char* item : {N_("Aus"), N_("PNP"), N_("NPN"), N_("Push-Pull")}) cbOutTyp->addItem(QString::fromUtf8(item));
-  cbOutTyp->setCurrentIndex(-1);
-  setHint(cbOutTyp, N_("Schaltausgangstyp..."));
+  buildParameterEditors(&TForm1::gbOutTyp);
+}
+
+void TForm1::buildParameterEditors(QGroupBox* TForm1::*groupBox) {
+  QWidget* parent = groupBox ? static_cast<QWidget*>(this->*groupBox) : this;
+  for (const ParameterEditor& e : kParameterEditors) {
+    if (e.place.group != groupBox) continue;
+    const ParameterInfo& p = kParameters[static_cast<std::size_t>(e.address)];
+    const char* name = p.control ? p.control : e.name;
+    const Place& place = e.place;
+    QWidget* hinted = std::visit(
+        Overloaded{
+            [&](const Spinner& s) -> QWidget* {
+              auto* edit = placed(new QLineEdit("0", parent), s.editName, place);
+              edit->setReadOnly(true);
+              auto* updown = at(named(new UpDown(parent, p.min, p.max, p.step, s.position), name),
+                                place.x + place.width, place.y, kUpDownWidth, place.height);
+              if (s.linked) updown->setAssociate(edit);
+              this->*s.updown = updown;
+              return this->*s.edit = edit;
+            },
+            [&](const PotField& f) -> QWidget* {
+              auto* edit = placed(new QLineEdit("0", parent), name, place);
+              edit->hide();
+              return this->*f.edit = edit;
+            },
+            [&](const ChoiceList& l) -> QWidget* {
+              auto* combo = placed(new QComboBox(parent), name, place);
+              combo->setEditable(true);
+              combo->setInsertPolicy(QComboBox::NoInsert);
+              combo->setMaxVisibleItems(static_cast<int>(l.items.size()));
+              for (const char* item : l.items) combo->addItem(QString::fromUtf8(item));
+              combo->setCurrentIndex(-1);
+              return this->*l.combo = combo;
+            },
+            [&](const RadioChoice& r) -> QWidget* {
+              QStringList items;
+              for (const char* item : r.items) items << QString::fromUtf8(item);
+              return this->*r.radios = placed(new RadioGroup(parent, QString::fromUtf8(r.caption), items, r.columns),
+                                              name, place);
+            },
+            [&](const CheckBox& c) -> QWidget* {
+              return this->*c.box = placed(new QCheckBox(QString::fromUtf8(c.caption), parent), name, place);
+            },
+        },
+        e.control);
+    if (e.hint) setHint(hinted, e.hint);
+  }
 }
 
 void TForm1::buildInfoPanel() {

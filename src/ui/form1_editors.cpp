@@ -6,89 +6,123 @@
 #include <QLineEdit>
 #include <QLocale>
 
+#include <ranges>
+#include <variant>
+
 #include "device/editor_math.h"
 #include "platform/i18n.h"
 #include "ui/form1.h"
+#include "ui/parameter_editors.h"
 
 namespace navk::ui {
 
 namespace {
-constexpr int kMaxCycleEntry = 6;
 constexpr int kDefaultMinTime = 30;    // 150 ms
 constexpr int kDefaultTempFactor = 128;  // factor 1
 
 int shownNumber(const QLineEdit* edit) { return edit->text().toInt(); }
+
+// The rows of the window's table that edit the byte at this address.
+auto editorsOf(int address) {
+  return kParameterEditors | std::views::filter([address](const ParameterEditor& e) { return e.address == address; });
+}
 }  // namespace
 
 void TForm1::SetFormA() {
-  ParameterBlock& b = session_->block;
-  const ConfigFields config = decodeConfig(b[addr::kConfig]);
-  rgAusgang->setItemIndex(config.outputLogic);
-  rgDynamisch->setItemIndex(config.evaluation);
-  chkIntReferenz->setChecked(config.internalReference);
-  for (QLineEdit* pot : {edPot0, edPot1, edPot2}) pot->setVisible(config.internalReference);
-  chkTempKomp->setChecked(config.temperatureCompensation);
-  cbOutTyp->setCurrentIndex(config.outputType);
-
-  if (b[addr::kCycle] > kMaxCycleEntry) b[addr::kCycle] = kMaxCycleEntry;
-  cbZyklen->setCurrentIndex(b[addr::kCycle]);
-
-  udMinTime->setPosition(b[addr::kQTmin]);
-  udMinTimeClick();
-  udDynTime->setPosition(b[addr::kDynTime]);
-  udDynTimeClick();
-
-  udOffsetMin->setPosition(b[addr::kOffsetMin]);
-  udOffsetMax->setPosition(b[addr::kOffsetMax]);
-  UpDown* channelTimes[] = {udCH0TimeMin, udCH0TimeMax, udCH1TimeMin, udCH1TimeMax, udCH2TimeMin, udCH2TimeMax};
-  for (int i = 0; i < 6; ++i) channelTimes[i]->setPosition(b[static_cast<std::size_t>(addr::kCH0TimeMin + i)]);
-
-  QLineEdit* pots[] = {edPot0, edPot1, edPot2};
-  for (int i = 0; i < 3; ++i) pots[i]->setText(QString::number(b[static_cast<std::size_t>(addr::kPot0 + i)]));
-
-  udOffsetDyn->setPosition(b[addr::kOffsetDyn]);
-
-  udSteigungMin->setPosition(b[addr::kSteigungMin]);
-  udSteigungMinClick();
-  udSteigungMax->setPosition(b[addr::kSteigungMax]);
-  udSteigungMaxClick();
-  udSteigungDyn->setPosition(b[addr::kSteigungDyn]);
-  udSteigungDynClick();
-
-  udTempKomp->setPosition(b[addr::kTempKompFaktor]);
-  udTempKompClick();
+  for (const ParameterInfo& p : kParameters) {
+    std::uint8_t& byte = session_->block[static_cast<std::size_t>(p.address)];
+    const ConfigFields config = decodeConfig(byte);  // read by the Config byte's controls only
+    for (const ParameterEditor& e : editorsOf(p.address)) {
+      std::visit(Overloaded{
+                     [&](const Spinner& s) {
+                       (this->*s.updown)->setPosition(byte);
+                       if (!s.linked && s.onClick) (this->*s.onClick)();
+                     },
+                     [&](const PotField& f) { (this->*f.edit)->setText(QString::number(byte)); },
+                     [&](const ChoiceList& l) {
+                       if (l.field) {
+                         (this->*l.combo)->setCurrentIndex(config.*l.field);
+                         return;
+                       }
+                       // A value past the list is shown as its last entry, and the block takes that.
+                       if (byte > p.max) byte = static_cast<std::uint8_t>(p.max);
+                       (this->*l.combo)->setCurrentIndex(byte);
+                     },
+                     [&](const RadioChoice& r) { (this->*r.radios)->setItemIndex(config.*r.field); },
+                     [&](const CheckBox& c) {
+                       (this->*c.box)->setChecked(config.*c.field);
+                       if (c.onClick) (this->*c.onClick)();
+                     },
+                 },
+                 e.control);
+    }
+  }
 }
 
 bool TForm1::set_var() {
-  ParameterBlock& b = session_->block;
-  ConfigFields config;
-  config.outputLogic = rgAusgang->itemIndex();
-  config.evaluation = rgDynamisch->itemIndex();
-  config.internalReference = chkIntReferenz->isChecked();
-  config.temperatureCompensation = chkTempKomp->isChecked();
-  config.outputType = cbOutTyp->currentIndex();
-  b[addr::kConfig] = encodeConfig(config);
-  b[addr::kCycle] = static_cast<std::uint8_t>(cbZyklen->currentIndex() & 0xFF);
-
-  const UpDown* positions[] = {udMinTime,    udDynTime,    udOffsetMin,  udOffsetMax,  udCH0TimeMin,
-                               udCH0TimeMax, udCH1TimeMin, udCH1TimeMax, udCH2TimeMin, udCH2TimeMax};
-  for (int i = 0; i < 10; ++i) b[static_cast<std::size_t>(addr::kQTmin + i)] = static_cast<std::uint8_t>(positions[i]->position());
-
-  QLineEdit* pots[] = {edPot0, edPot1, edPot2};
-  for (int i = 0; i < 3; ++i) {
-    bool ok = false;
-    const int value = pots[i]->text().toInt(&ok, 10);
-    if (!ok) {
-      const QByteArray text = pots[i]->text().toUtf8();
-      dialogs_.error(NAVK_TRF("'%s' ist kein gültiger Integerwert", text.constData()));
-      return false;
+  for (const ParameterInfo& p : kParameters) {
+    std::uint8_t& byte = session_->block[static_cast<std::size_t>(p.address)];
+    ConfigFields config;
+    for (const ParameterEditor& e : editorsOf(p.address)) {
+      const bool taken = std::visit(
+          Overloaded{
+              [&](const Spinner& s) {
+                byte = static_cast<std::uint8_t>((this->*s.updown)->position());
+                return true;
+              },
+              [&](const PotField& f) {
+                const QString text = (this->*f.edit)->text();
+                bool ok = false;
+                const int value = text.toInt(&ok, 10);
+                if (!ok) {
+                  dialogs_.error(NAVK_TRF("'%s' ist kein gültiger Integerwert", text.toUtf8().constData()));
+                  return false;
+                }
+                byte = static_cast<std::uint8_t>(value & 0xFF);
+                return true;
+              },
+              [&](const ChoiceList& l) {
+                const int index = (this->*l.combo)->currentIndex();
+                if (l.field) {
+                  config.*l.field = index;
+                } else {
+                  byte = static_cast<std::uint8_t>(index & 0xFF);
+                }
+                return true;
+              },
+              [&](const RadioChoice& r) {
+                config.*r.field = (this->*r.radios)->itemIndex();
+                return true;
+              },
+              [&](const CheckBox& c) {
+                config.*c.field = (this->*c.box)->isChecked();
+                return true;
+              },
+          },
+          e.control);
+      if (!taken) return false;
     }
-    b[static_cast<std::size_t>(addr::kPot0 + i)] = static_cast<std::uint8_t>(value & 0xFF);
+    if (p.encoding == Encoding::ConfigBits) byte = encodeConfig(config);
   }
-
-  const UpDown* tail[] = {udOffsetDyn, udSteigungMin, udSteigungMax, udSteigungDyn, udTempKomp};
-  for (int i = 0; i < 5; ++i) b[static_cast<std::size_t>(addr::kOffsetDyn + i)] = static_cast<std::uint8_t>(tail[i]->position());
   return true;
+}
+
+void TForm1::connectParameterEditors() {
+  for (const ParameterEditor& e : kParameterEditors) {
+    if (const auto* s = std::get_if<Spinner>(&e.control)) {
+      if (s->onClick) connect(this->*s->updown, &UpDown::clicked, this, s->onClick);
+      if (s->onDoubleClick) (this->*s->edit)->installEventFilter(this);
+    } else if (const auto* c = std::get_if<CheckBox>(&e.control); c && c->onClick) {
+      connect(this->*c->box, &QCheckBox::clicked, this, c->onClick);
+    }
+  }
+}
+
+void TForm1::parameterEditorDoubleClicked(QObject* watched) {
+  for (const ParameterEditor& e : kParameterEditors) {
+    const auto* s = std::get_if<Spinner>(&e.control);
+    if (s && s->onDoubleClick && watched == this->*s->edit) (this->*s->onDoubleClick)();
+  }
 }
 
 void TForm1::udMinTimeClick() { edMinTime->setText(QString::fromStdString(minTimeText(udMinTime->position()))); }
@@ -138,7 +172,9 @@ void TForm1::UpdateLevelDyn() {
 }
 
 void TForm1::chkIntReferenzClick() {
-  for (QLineEdit* pot : {edPot0, edPot1, edPot2}) pot->setVisible(chkIntReferenz->isChecked());
+  for (const ParameterEditor& e : kParameterEditors) {
+    if (const auto* f = std::get_if<PotField>(&e.control)) (this->*f->edit)->setVisible(chkIntReferenz->isChecked());
+  }
 }
 
 void TForm1::udTempKompClick() {

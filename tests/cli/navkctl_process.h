@@ -34,8 +34,8 @@ struct NavkctlRun {
   }
 };
 
-// Runs the real binary with stdout and stderr captured in files of `dir`.
-inline NavkctlRun runNavkctl(const std::vector<std::string>& args, const TempDir& dir) {
+// Runs a real binary with stdout and stderr captured in files of `dir`.
+inline NavkctlRun runProgram(const std::string& program, const std::vector<std::string>& args, const TempDir& dir) {
   const std::string outFile = dir.file("navkctl.out");
   const std::string errFile = dir.file("navkctl.err");
   posix_spawn_file_actions_t actions;
@@ -43,7 +43,7 @@ inline NavkctlRun runNavkctl(const std::vector<std::string>& args, const TempDir
   posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
-  std::vector<std::string> all{NAVKCTL_PATH};
+  std::vector<std::string> all{program};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : all) argv.push_back(a.data());
@@ -51,10 +51,10 @@ inline NavkctlRun runNavkctl(const std::vector<std::string>& args, const TempDir
 
   NavkctlRun run;
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, NAVKCTL_PATH, &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
-    ADD_FAILURE() << "cannot start " << NAVKCTL_PATH;
+    ADD_FAILURE() << "cannot start " << program;
     return run;
   }
   int status = 0;
@@ -63,6 +63,11 @@ inline NavkctlRun runNavkctl(const std::vector<std::string>& args, const TempDir
   run.out = readBytes(outFile);
   run.err = readBytes(errFile);
   return run;
+}
+
+// Runs the navkctl binary of this build.
+inline NavkctlRun runNavkctl(const std::vector<std::string>& args, const TempDir& dir) {
+  return runProgram(NAVKCTL_PATH, args, dir);
 }
 
 // One Intel HEX data or end record, checksum included.
