@@ -149,9 +149,13 @@ DriverStatus FtdiDriver::peekEeprom(int index, std::uint32_t wordAddress, std::u
   libusb_device_handle* usb = nullptr;
   const int opened = libusb_open(entry->device, &usb);
   if (opened != 0) {
-    const AdapterProblem problem =
-        opened == LIBUSB_ERROR_ACCESS ? AdapterProblem::NoPermission : AdapterProblem::CannotOpen;
-    hint({problem, entry->bus, entry->address, libusb_error_name(opened)});
+    // An adapter unplugged since the listing is simply gone; anything else
+    // the user can do something about.
+    if (opened != LIBUSB_ERROR_NO_DEVICE) {
+      const AdapterProblem problem =
+          opened == LIBUSB_ERROR_ACCESS ? AdapterProblem::NoPermission : AdapterProblem::CannotOpen;
+      hint({problem, entry->bus, entry->address, libusb_error_name(opened)});
+    }
     return DriverStatus::DeviceNotOpened;
   }
   unsigned char bytes[2] = {};
