@@ -172,8 +172,9 @@ void EmulatedUsbBus::plugOtherMaker(int port) {
 void EmulatedUsbBus::unplug(EmulatedAdapter& adapter) {
   adapter.node().vanish();
   for (const std::string& path : {adapter.ttyPath(), adapter.interfacePath(), adapter.devicePath()}) {
-    umockdev_testbed_uevent(testbed_, path.c_str(), "remove");
-    umockdev_testbed_remove_device(testbed_, path.c_str());
+    const std::string sysPath = "/sys" + path;
+    umockdev_testbed_uevent(testbed_, sysPath.c_str(), "remove");
+    umockdev_testbed_remove_device(testbed_, sysPath.c_str());
   }
 }
 
