@@ -113,13 +113,22 @@ TEST_F(EmulatedAdapterTest, AWholeFirmwareGoesOverInTwoHundredThirtyTwoBlocks) {
 }
 
 // The 70-byte read-all reply and the 256-byte memory image are longer than
-// one 64-byte packet (62 bytes of data after the two status bytes).
-class SplitReplies : public EmulatedAdapterTest, public ::testing::WithParamInterface<Delivery> {};
+// one 64-byte packet (62 bytes of data after the two status bytes). With a
+// 1 ms latency timer at 2400 baud most packets come empty in the middle of a
+// reply, so libftdi1 returns a part and FtdiDriver's own loop must go on.
+struct SplitCase {
+  const char* name;
+  Delivery delivery;
+  std::uint8_t latencyMs;
+};
+
+class SplitReplies : public EmulatedAdapterTest, public ::testing::WithParamInterface<SplitCase> {};
 
 TEST_P(SplitReplies, ArriveWholeHoweverThePacketsCut) {
   EmulatedAdapter& a = plug(5301, 1);
   ASSERT_TRUE(connect(5301));
-  a.chip().setDelivery(GetParam());
+  a.chip().setDelivery(GetParam().delivery);
+  a.chip().setLatencyTimer(GetParam().latencyMs);
   const auto before = a.chip().hostTransfers();
 
   ASSERT_TRUE(ops.readAll());
@@ -128,7 +137,7 @@ TEST_P(SplitReplies, ArriveWholeHoweverThePacketsCut) {
   EXPECT_TRUE(std::equal(session.receive.begin(), session.receive.end(), a.chip().device()->state().memory.begin()));
 
   const auto after = a.chip().hostTransfers();
-  if (GetParam() == Delivery::Burst) {
+  if (GetParam().delivery == Delivery::Burst) {
     // Echo and image in one transfer: four full packets and a short one.
     EXPECT_GE(after.mostPackets, 5);
   } else {
@@ -137,11 +146,11 @@ TEST_P(SplitReplies, ArriveWholeHoweverThePacketsCut) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EmulatedAdapter, SplitReplies, ::testing::Values(Delivery::Burst, Delivery::LatencyTimer),
-                         [](const ::testing::TestParamInfo<Delivery>& param) {
-                           return param.param == Delivery::Burst ? "SeveralPacketsInOneTransfer"
-                                                                 : "AFewBytesPerLatencyPeriod";
-                         });
+INSTANTIATE_TEST_SUITE_P(EmulatedAdapter, SplitReplies,
+                         ::testing::Values(SplitCase{"SeveralPacketsInOneTransfer", Delivery::Burst, 16},
+                                           SplitCase{"AFewBytesPerLatencyPeriod", Delivery::LatencyTimer, 16},
+                                           SplitCase{"EmptyPacketsBetweenBytes", Delivery::LatencyTimer, 1}),
+                         [](const ::testing::TestParamInfo<SplitCase>& param) { return param.param.name; });
 
 TEST_F(EmulatedAdapterTest, AMissingReplyCostsTheWholeReadTimeOut) {
   EmulatedAdapter& a = plug(5401, 1);
@@ -215,6 +224,9 @@ TEST_P(CbusFunctions, OnlyGpioPinsRestartTheDeviceAndOtherwiseOneHintSaysWhy) {
       "navk: the Dongle's CBUS2/CBUS3 are not configured as GPIO (I/O mode) in its EEPROM, so the device cannot "
       "be restarted; see docs/linux-adapters.md"};
   EXPECT_EQ(hints, once);
+  // Neither connecting again nor a new open after a search says it twice.
+  EXPECT_FALSE(connect(5601));
+  EXPECT_EQ(search(), std::vector<std::uint32_t>{5601});
   EXPECT_FALSE(connect(5601));
   EXPECT_EQ(hints, once);
 }

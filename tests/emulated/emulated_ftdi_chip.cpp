@@ -247,14 +247,20 @@ void EmulatedFtdiChip::updatePins() {
   }
   if (levels == pinLevels_) return;
   pinLevels_ = levels;
-  if (device_) line_.setPins(levels);
+  if (!device_) return;
+  // The pins are wired to the device whatever the UART's framing.
+  if (uartUnderstood_) {
+    line_.setPins(levels);
+  } else {
+    device_->onPins(levels, clock_.now());
+  }
 }
 
 void EmulatedFtdiChip::updateFraming() {
   line_.setBaud(baud_);
   // At another rate or framing the device's UART makes nothing of the bytes.
-  const bool understood = baud_ == sim::kDeviceBaud && (lineProperties_ & 0x7FFF) == kLine8N1;
-  line_.plug(understood ? device_.get() : nullptr);
+  uartUnderstood_ = baud_ == sim::kDeviceBaud && (lineProperties_ & 0x7FFF) == kLine8N1;
+  line_.plug(uartUnderstood_ ? device_.get() : nullptr);
 }
 
 std::uint16_t EmulatedFtdiChip::eepromWordAt(std::uint16_t address) const {
@@ -315,6 +321,11 @@ EmulatedFtdiChip::HostTransfers EmulatedFtdiChip::hostTransfers() const {
 void EmulatedFtdiChip::setDelivery(Delivery delivery) {
   std::lock_guard lock(mutex_);
   delivery_ = delivery;
+}
+
+void EmulatedFtdiChip::setLatencyTimer(std::uint8_t ms) {
+  std::lock_guard lock(mutex_);
+  latencyMs_ = std::max<std::uint8_t>(ms, 1);
 }
 
 void EmulatedFtdiChip::vanishAfterBytesToHost(std::uint32_t bytes) {

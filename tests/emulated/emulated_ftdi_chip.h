@@ -103,6 +103,9 @@ class EmulatedFtdiChip {
   HostTransfers hostTransfers() const;
 
   void setDelivery(Delivery delivery);
+  // The latency timer as a previous user of the chip left it (1 to 255 ms;
+  // 16 after power-on). libftdi1 does not set it on open.
+  void setLatencyTimer(std::uint8_t ms);
   // Ends the chip's answers after this many more serial bytes have gone to
   // the host (bulkIn delivers no more than that); `vanishDue` tells when.
   void vanishAfterBytesToHost(std::uint32_t bytes);
@@ -145,6 +148,7 @@ class EmulatedFtdiChip {
   std::optional<std::uint32_t> bytesBeforeVanish_;
   HostTransfers hostTransfers_;
 
+  bool uartUnderstood_ = false;  // the device makes sense of the line's bytes
   std::uint32_t baud_ = 9600;
   std::uint16_t lineProperties_ = 0x0008;  // 8N1, the chip's reset state
   std::uint16_t flowControl_ = 0;
