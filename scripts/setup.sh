@@ -9,6 +9,9 @@ packages=(
   libcjson-dev libftdi1-dev gettext
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth binutils
+  # The emulated-adapter tests (tests/emulated) build against libumockdev
+  # and run under umockdev's preload library, which the package umockdev holds.
+  umockdev libumockdev-dev
 )
 
 missing=()

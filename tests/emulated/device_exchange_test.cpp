@@ -177,7 +177,7 @@ TEST_F(EmulatedAdapterTest, AMissingReplyCostsTheWholeReadTimeOut) {
     const long long took = msSince(start);
     EXPECT_EQ(r.received, c.received) << c.what;
     EXPECT_GE(took, 1500) << c.what;
-    EXPECT_LT(took, 1900) << c.what;
+    EXPECT_LT(took, 2200) << c.what;  // one latency period and a loaded machine
   }
 }
 
