@@ -132,8 +132,10 @@ DriverStatus FtdiDriver::getDeviceInfoDetail(int index, DeviceDetail& detail) {
   detail.type = entry->type;
   detail.usbId = (0x0403u << 16) | entry->productId;
   detail.location = (static_cast<std::uint32_t>(entry->bus) << 8) | entry->address;
-  // Whether another program holds it shows only when opening; serial number
-  // and description would need an open too, and nobody uses them.
+  // Bit 0: open in another program, as the listing found it.
+  const auto i = static_cast<std::size_t>(index);
+  detail.flags = i < listedHeld_.size() && listedHeld_[i] ? 1u : 0u;
+  // Serial number and description would need an open, and nobody uses them.
   return DriverStatus::Ok;
 }
 

@@ -80,6 +80,11 @@ TEST_P(HeldAdapter, IsNeitherListedNorOpenedNorDetached) {
   hold(held);
 
   EXPECT_EQ(search(), std::vector<std::uint32_t>{2002});
+  DeviceDetail detail;
+  ASSERT_TRUE(ok(driver.getDeviceInfoDetail(0, detail)));
+  EXPECT_EQ(detail.flags & 1u, 1u) << "the device list does not say it is open elsewhere";
+  ASSERT_TRUE(ok(driver.getDeviceInfoDetail(1, detail)));
+  EXPECT_EQ(detail.flags & 1u, 0u);
   link.setComPort(2001);
   link.EnsureAdapterOpen();
   EXPECT_FALSE(link.isOpen());
