@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ostream>
 
 #include "device/eeprom_access.h"
 #include "emulated/emulated_fixture.h"
@@ -122,6 +123,8 @@ struct SplitCase {
   std::uint8_t latencyMs;
 };
 
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+
 class SplitReplies : public EmulatedAdapterTest, public ::testing::WithParamInterface<SplitCase> {};
 
 TEST_P(SplitReplies, ArriveWholeHoweverThePacketsCut) {
@@ -205,6 +208,10 @@ struct CbusCase {
   ChipKind kind;
   bool gpio;
 };
+
+void PrintTo(const CbusCase& c, std::ostream* os) {
+  *os << (c.kind == ChipKind::FtX ? "FT-X" : "FT232R") << (c.gpio ? ", CBUS2/3 GPIO" : ", CBUS2/3 not GPIO");
+}
 
 class CbusFunctions : public EmulatedAdapterTest, public ::testing::WithParamInterface<CbusCase> {};
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <ostream>
 #include <cstdio>
 #include <string>
 
@@ -59,6 +60,10 @@ TEST_F(EmulatedAdapterTest, OnlyTheAdapterInUseLeavesFtdiSioAndGetsItBackOnClose
 // Two ways another program holds an adapter: through its /dev/ttyUSBn while
 // ftdi_sio has it, or by claiming it through libusb.
 enum class HeldBy { TerminalProgram, LibusbProgram };
+
+void PrintTo(HeldBy by, std::ostream* os) {
+  *os << (by == HeldBy::TerminalProgram ? "a terminal program" : "a libusb program");
+}
 
 class HeldAdapter : public EmulatedAdapterTest, public ::testing::WithParamInterface<HeldBy> {
  protected:
