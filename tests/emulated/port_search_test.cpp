@@ -152,6 +152,9 @@ std::string listAsNobody(int listings) {
 }
 
 TEST_F(EmulatedAdapterTest, ADeviceNodeTheUserMayNotOpenIsNotListedAndSaidOnce) {
+  // The testbed's nodes belong to whoever runs the tests; only root can run
+  // the listing as a user they do not belong to.
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the listing as the user nobody";
   EmulatedAdapter& a = plug(3001, 1);
   bus.openToAllUsers();
 
