@@ -11,6 +11,9 @@ packages=(
   libcjson-dev libftdi1-dev gettext
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   help2man           # the navk-manager(1) manual page, from its --help
+  # The emulated-adapter tests (tests/emulated) build against libumockdev
+  # and run under umockdev's preload library, which the package umockdev holds.
+  umockdev libumockdev-dev
   # The window on a virtual X server, for the screenshots in docs/images.
   xvfb xauth
   # CI's checks: what the builds read (scripts/check-packages.sh), and the

@@ -134,6 +134,15 @@ DriverStatus SimulatedDriver::getDeviceInfoDetail(int index, DeviceDetail& detai
   return DriverStatus::Ok;
 }
 
+DriverStatus SimulatedDriver::peekEeprom(int index, std::uint32_t wordAddress, std::uint16_t& word) {
+  const auto list = pluggedAdapters();
+  if (index < 0 || static_cast<std::size_t>(index) >= list.size()) return DriverStatus::DeviceNotFound;
+  const SimAdapter* a = list[static_cast<std::size_t>(index)];
+  if (a->open_ || a->config_.heldElsewhere) return DriverStatus::DeviceNotOpened;
+  word = a->eepromWord(wordAddress);
+  return DriverStatus::Ok;
+}
+
 DriverStatus SimulatedDriver::open(int index, AdapterHandle& handle) {
   handle = 0;
   const auto list = pluggedAdapters();
