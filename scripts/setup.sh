@@ -14,8 +14,9 @@ packages=(
   # The emulated-adapter tests (tests/emulated) build against libumockdev
   # and run under umockdev's preload library, which the package umockdev holds.
   umockdev libumockdev-dev
-  # The window on a virtual X server, for the screenshots in docs/images.
-  xvfb xauth
+  # The window tests on a real X server (tests/x11) and the screenshots in
+  # docs/images: a virtual X server and a window manager.
+  xvfb xauth openbox
   # CI's checks: what the builds read (scripts/check-packages.sh), and the
   # Debian package (dpkg-shlibdeps for its Depends, lintian, appstreamcli).
   strace dpkg-dev lintian appstream

@@ -10,6 +10,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QWindow>
 #include <QToolButton>
 
 #include "common/version.h"
@@ -28,7 +30,11 @@ const QColor kPureRed(255, 0, 0);
 }  // namespace
 
 TForm1::TForm1(FormServices services)
-    : link_(services.link), dialogs_(services.dialogs), preferences_(services.preferences) {
+    : link_(services.link),
+      dialogs_(services.dialogs),
+      preferences_(services.preferences),
+      frameWidth_(services.frameWidth ? std::move(services.frameWidth)
+                                      : [](const QWidget& w) { return w.frameGeometry().width() - w.geometry().width(); }) {
   buildControls();
   console_ = std::make_unique<MemoConsole>(*Memo1);
   session_ = std::make_unique<Session>(link_, *console_, dialogs_);
@@ -115,8 +121,8 @@ void TForm1::showEvent(QShowEvent* event) {
 void TForm1::FormShow() {
   edID->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edID));
   setWindowTitle(QString::fromUtf8(navk::tr("Navk-Manager V")) + QString::fromStdString(versionText()));
-  // The title bar is known only now: keep the outer width as chosen.
-  setOuterWidth(outerWidth_);
+  applyWindowSize();
+  centreOnScreen();
   bbSearchComClick();
 }
 
@@ -146,12 +152,43 @@ int TForm1::outerWidth() const { return outerWidth_; }
 
 void TForm1::setOuterWidth(int width) {
   outerWidth_ = width;
-  // The outer width counts the window frame. Where the window system reports
-  // none (no window manager, off-screen), the classic frame is allowed for,
-  // so that the right-hand column stays outside the normal-mode client area.
-  int frame = isVisible() ? frameGeometry().width() - geometry().width() : 0;
-  if (frame <= 0) frame = kFrameAllowance;
-  setFixedSize(width - frame, kClientHeight);
+  applyWindowSize();
+}
+
+// The outer width counts the window system's frame, which is known only once
+// the window has been framed (after it is shown, and with no window manager it
+// is none at all). So the client width is worked out again whenever the window
+// is shown or moved, and the outer width stays as chosen whatever the frame.
+void TForm1::applyWindowSize() {
+  const int client = outerWidth_ - std::max(0, frameWidth_(*this));
+  // A frame narrower than the one the window was designed for would uncover
+  // the edge of the right-hand column in normal mode: the controls end there.
+  const int visible = outerWidth_ < kExtendedWidth ? std::min(client, kRightColumnX) : client;
+  surface_->setFixedSize(visible, kClientHeight);
+  if (size() != QSize(client, kClientHeight)) setFixedSize(client, kClientHeight);
+}
+
+void TForm1::centreOnScreen() {
+  const QScreen* s = screen();
+  if (!s) return;
+  const QRect frame = frameGeometry();
+  QRect placed(QPoint(0, 0), QSize(std::max(frame.width(), outerWidth_), std::max(frame.height(), kClientHeight)));
+  placed.moveCenter(s->availableGeometry().center());
+  move(placed.topLeft());
+}
+
+bool TForm1::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::ActivationChange:
+      applyWindowSize();
+      break;
+    default:
+      break;
+  }
+  return handled;
 }
 
 void TForm1::setExtendedMode(bool on) {

@@ -38,6 +38,9 @@ struct FormServices {
   Dialogs& dialogs;
   PreferenceStore& preferences;
   std::unique_ptr<PollTimer> timer;  // a Qt timer when empty
+  // How much wider than its client area the window system's frame makes the
+  // window; read from the frame geometry when empty.
+  std::function<int(const QWidget&)> frameWidth = {};
 };
 
 // The main window. Its methods are the event handlers, named after the control
@@ -49,7 +52,9 @@ class TForm1 : public QWidget, private DeviceView, private IdProgrammingView, pr
   static constexpr int kClientHeight = 752;
   static constexpr int kNormalWidth = 948;
   static constexpr int kExtendedWidth = 1100;
-  static constexpr int kFrameAllowance = 14;
+  // Where the right-hand column begins: in normal mode nothing from here on
+  // can be seen.
+  static constexpr int kRightColumnX = 936;
 
   // Builds the controls, reads the preferences, sets the width and shows the
   // parameter block. Throws PreferenceError when the preferences cannot be
@@ -178,6 +183,7 @@ class TForm1 : public QWidget, private DeviceView, private IdProgrammingView, pr
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -197,6 +203,8 @@ class TForm1 : public QWidget, private DeviceView, private IdProgrammingView, pr
   void applyPreferences();
   void setExtendedMode(bool on);
   void setOuterWidth(int width);
+  void applyWindowSize();
+  void centreOnScreen();
   void showVersion(const Identity& id);
   void setColour(QWidget* w, const QColor& colour);
   void clearColour(QWidget* w);
@@ -241,6 +249,8 @@ class TForm1 : public QWidget, private DeviceView, private IdProgrammingView, pr
   AdapterAccess& link_;
   Dialogs& dialogs_;
   PreferenceStore& preferences_;
+  std::function<int(const QWidget&)> frameWidth_;
+  QWidget* surface_ = nullptr;
   std::unique_ptr<MemoConsole> console_;
   std::unique_ptr<Session> session_;
   std::unique_ptr<DeviceOperations> ops_;
