@@ -11,6 +11,7 @@
 #include "device/device_operations.h"
 #include "device/session.h"
 #include "link/adapter_access.h"
+#include "platform/input_file.h"
 
 namespace navk::cli {
 
@@ -41,6 +42,10 @@ inline Outcome failed(ExitCode code, std::string reason) { return {code, std::mo
 // A device operation did not get its answer: either the adapter could not be
 // opened, or the device did not answer (rightly).
 Outcome deviceFailure(const CommandContext& ctx, const std::string& what);
+
+// Why an input file was refused: "cannot read the <what> <path>: it is a
+// directory" and the like.
+std::string unreadableFileReason(const std::string& what, const std::string& path, const InputFile& file);
 
 // The whole connect sequence, with the catalogue look-up when a catalogue is
 // named; fails unless the identity, the quiet read-all and the version query
