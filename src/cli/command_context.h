@@ -43,10 +43,6 @@ inline Outcome failed(ExitCode code, std::string reason) { return {code, std::mo
 // opened, or the device did not answer (rightly).
 Outcome deviceFailure(const CommandContext& ctx, const std::string& what);
 
-// Why an input file was refused: "cannot read the <what> <path>: it is a
-// directory" and the like.
-std::string unreadableFileReason(const std::string& what, const std::string& path, const InputFile& file);
-
 // The whole connect sequence, with the catalogue look-up when a catalogue is
 // named; fails unless the identity, the quiet read-all and the version query
 // all got valid answers.

@@ -80,7 +80,7 @@ Outcome runFlash(CommandContext& ctx, const Command& c, Report& report) {
 Outcome runHex(CommandContext&, const Command& c, Report& report) {
   report.addString("file", c.file);
   const FirmwareFile loaded = readFirmwareFile(c.file);
-  if (!loaded.file.ok()) return failed(ExitCode::InvalidFile, unreadableFileReason("firmware file", c.file, loaded.file));
+  if (!loaded.file.ok()) return failed(ExitCode::InvalidFile, inputProblemReason("firmware file", c.file, loaded.file));
   if (!loaded.image && loaded.parserMessage.empty()) return failed(ExitCode::Failure, "no memory for the image");
   if (!loaded.image) return failed(ExitCode::InvalidFile, loaded.parserMessage);
   const std::optional<FirmwareImage>& image = loaded.image;

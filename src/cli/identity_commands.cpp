@@ -11,7 +11,7 @@ namespace {
 
 // An ID is "not in the catalogue" only when the catalogue could be read.
 Outcome notFound(const Command& c, const InputFile& catalogue) {
-  if (!catalogue.ok()) return failed(ExitCode::InvalidFile, unreadableFileReason("catalogue", c.catalogue, catalogue));
+  if (!catalogue.ok()) return failed(ExitCode::InvalidFile, inputProblemReason("catalogue", c.catalogue, catalogue));
   return failed(ExitCode::NotInCatalogue,
                 "hardware ID " + std::to_string(c.id) + " is not in the catalogue " + c.catalogue);
 }

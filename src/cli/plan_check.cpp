@@ -15,7 +15,7 @@ Outcome checkFirmware(const Command& c, Console& console) {
   if (!loaded.image) {
     // The loader's console line, as the update shows it.
     if (const std::string line = loadFailureLine(c.file, loaded); !line.empty()) console.append(line);
-    if (!loaded.file.ok()) return failed(ExitCode::InvalidFile, unreadableFileReason("firmware file", c.file, loaded.file));
+    if (!loaded.file.ok()) return failed(ExitCode::InvalidFile, inputProblemReason("firmware file", c.file, loaded.file));
     return failed(ExitCode::InvalidFile, c.file + " cannot be flashed");
   }
   if (!lowerRegionReceivedData(*loaded.image)) {
@@ -28,7 +28,7 @@ Outcome checkCatalogue(const Command& c, bool idMustBeListed) {
   CatalogueInfo info;
   InputFile catalogue;
   const bool found = lookupCatalogue(c.catalogue, c.id, info, &catalogue) == kCatalogueFound;
-  if (!catalogue.ok()) return failed(ExitCode::InvalidFile, unreadableFileReason("catalogue", c.catalogue, catalogue));
+  if (!catalogue.ok()) return failed(ExitCode::InvalidFile, inputProblemReason("catalogue", c.catalogue, catalogue));
   if (found || !idMustBeListed) return succeeded();
   return failed(ExitCode::NotInCatalogue,
                 "hardware ID " + std::to_string(c.id) + " is not in the catalogue " + c.catalogue);
@@ -36,7 +36,7 @@ Outcome checkCatalogue(const Command& c, bool idMustBeListed) {
 
 Outcome checkSettingsFile(const Command& c) {
   const InputFile file = ini::readFile(c.file);
-  if (!file.ok()) return failed(ExitCode::InvalidFile, unreadableFileReason("settings file", c.file, file));
+  if (!file.ok()) return failed(ExitCode::InvalidFile, inputProblemReason("settings file", c.file, file));
   return succeeded();
 }
 

@@ -37,7 +37,7 @@ Outcome runSend(CommandContext& ctx, const Command& c, Report& report) {
   // A settings file loads with defaults for whatever it lacks, so a file
   // that cannot be read would send zeros; it is refused instead.
   const LoadedSettings loaded = loadSettingsFile(c.file);
-  if (!loaded.ok()) return failed(ExitCode::InvalidFile, unreadableFileReason("settings file", c.file, loaded.file));
+  if (!loaded.ok()) return failed(ExitCode::InvalidFile, inputProblemReason("settings file", c.file, loaded.file));
 
   // The window's load: the file's values into addresses 8..27, its hardware
   // ID and comment into the labels, the version line into the log.

@@ -129,4 +129,23 @@ std::string inputProblemText(const std::string& path, const InputFile& file) {
   return NAVK_TRF("Fehler: kann Datei %s nicht lesen", name);
 }
 
+std::string inputProblemReason(const std::string& what, const std::string& path, const InputFile& file) {
+  const char* why = "read error";
+  switch (file.problem) {
+    case InputProblem::Missing: why = "no such file"; break;
+    case InputProblem::NoAccess: why = "not allowed"; break;
+    case InputProblem::Directory: why = "it is a directory"; break;
+    case InputProblem::Fifo: why = "it is a FIFO"; break;
+    case InputProblem::Device: why = "it is a device"; break;
+    case InputProblem::Socket: why = "it is a socket"; break;
+    case InputProblem::TooLarge:
+      return "cannot read the " + what + " " + path + ": it is larger than " +
+             limitText(file.limit);
+    case InputProblem::None:
+    case InputProblem::ReadError:
+      break;
+  }
+  return "cannot read the " + what + " " + path + ": " + why;
+}
+
 }  // namespace navk

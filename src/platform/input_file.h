@@ -52,4 +52,9 @@ InputFile readInputFile(const std::string& path, std::size_t limit);
 // file was read.
 std::string inputProblemText(const std::string& path, const InputFile& file);
 
+// The same for the tools' own untranslated messages: "cannot read the
+// <what> <path>: it is a directory", ": no such file", ": it is larger than
+// 16 MiB" and the like.
+std::string inputProblemReason(const std::string& what, const std::string& path, const InputFile& file);
+
 }  // namespace navk
