@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/backend.h"
+#include "app/last_resort.h"
 #include "app/program_options.h"
 #include "link/adapter_access.h"
 #include "platform/i18n.h"
@@ -15,6 +16,7 @@
 #include "settings/qt_preference_store.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
+#include "ui/guarded_application.h"
 #include "ui/qt_dialogs.h"
 
 namespace {
@@ -30,7 +32,9 @@ std::string localeDir() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// Outside the unnamed namespace: Q_INIT_RESOURCE declares the resource
+// function where it stands.
+static int run(int argc, char** argv) {
   const navk::app::ParsedOptions parsed = navk::app::parseProgramOptions(argc, argv);
   if (!parsed.options) {
     std::fprintf(stderr, "navk-manager: %s\n%s", parsed.error.c_str(), navk::app::kUsage);
@@ -54,12 +58,13 @@ int main(int argc, char** argv) {
   }
   navk::AdapterAccess link(*backend->driver, *backend->clock);
 
-  QApplication app(argc, argv);
+  navk::ui::GuardedApplication app(argc, argv);
   QApplication::setApplicationName("NK");
   Q_INIT_RESOURCE(navk_ui);  // the resources live in a static library
   QApplication::setWindowIcon(QIcon(":/navk-manager.png"));
   navk::bindCatalogue(localeDir());
   navk::ui::QtDialogs dialogs;
+  app.setErrorHandler([&dialogs](const std::string& text) { dialogs.error(text); });
   navk::QtPreferenceStore preferences;
 
   std::unique_ptr<navk::ui::TForm1> form1;
@@ -74,4 +79,10 @@ int main(int argc, char** argv) {
   form1->setEepromWindow(&form2);
   form1->show();
   return app.exec();
+}
+
+int main(int argc, char** argv) {
+  // What escapes an event handler is shown by the application object; this
+  // catches the rest, from the start-up and the shutdown.
+  return navk::app::runGuarded("navk-manager", stderr, [&] { return run(argc, argv); });
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/backend.h"
+#include "app/last_resort.h"
 #include "cli/command_line.h"
 #include "cli/command_runner.h"
 #include "cli/help_text.h"
@@ -24,9 +25,7 @@ std::string localeDir() {
   return (exeDir / "locale").string();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   using namespace navk::cli;
   const ParsedCommandLine parsed = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.invocation) {
@@ -56,4 +55,11 @@ int main(int argc, char** argv) {
   navk::AdapterAccess link(*backend->driver, *backend->clock);
   CommandRunner runner(invocation, link, stdout, stderr);
   return exitStatus(runner.run());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The runner closes the adapter as it unwinds.
+  return navk::app::runGuarded("navkctl", stderr, [&] { return run(argc, argv); });
 }
