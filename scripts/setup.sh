@@ -9,6 +9,9 @@ packages=(
   libcjson-dev libftdi1-dev gettext
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth binutils
+  # scripts/fuzz.sh: the libFuzzer targets are built with clang, whose fuzzer
+  # runtime comes with libclang-rt-14-dev (clang only recommends it)
+  clang libclang-rt-14-dev
 )
 
 missing=()
