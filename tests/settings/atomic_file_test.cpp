@@ -112,9 +112,12 @@ TEST_F(AtomicWrite, TargetsThatCannotBeReplacedAreRefused) {
   EXPECT_TRUE(fs::is_directory(dir.file("folder.ini")));
   fs::create_symlink("loop.ini", dir.file("loop.ini"));
   EXPECT_FALSE(writeString(dir.file("loop.ini"), "HWID", "17"));
-  // A device is no settings file: refused at once instead of read for ever.
+  // A device or a FIFO is no settings file: refused at once instead of
+  // read for ever or waited on.
   EXPECT_FALSE(writeString("/dev/full", "HWID", "17"));
   EXPECT_FALSE(writeString("/dev/zero", "HWID", "17"));
+  ASSERT_EQ(::mkfifo(dir.file("fifo.ini").c_str(), 0600), 0);
+  EXPECT_FALSE(writeString(dir.file("fifo.ini"), "HWID", "17"));
 }
 
 TEST_F(AtomicWrite, AFileWithSeveralHardLinksIsRewrittenInPlaceForAllOfThem) {

@@ -192,12 +192,14 @@ TEST(SettingsFile, TheCommentIsSavedAsOneLineAndComesBackAsSaved) {
 TEST(SettingsFile, APathThatIsNoReadableFileLoadsNothing) {
   TempDir dir;
   std::filesystem::create_directory(dir.file("folder.ini"));
+  ASSERT_EQ(::mkfifo(dir.file("fifo.ini").c_str(), 0600), 0);  // an open would wait for a writer
   struct Case {
     std::string path;
     InputProblem problem;
   };
   const Case cases[] = {
       {dir.file("folder.ini"), InputProblem::Directory},
+      {dir.file("fifo.ini"), InputProblem::Fifo},
       {"/dev/zero", InputProblem::Device},
       {"/proc/self/mem", InputProblem::ReadError},
       {dir.file("missing.ini"), InputProblem::Missing},
