@@ -20,6 +20,9 @@ packages=(
   # CI's checks: what the builds read (scripts/check-packages.sh), and the
   # Debian package (dpkg-shlibdeps for its Depends, lintian, appstreamcli).
   strace dpkg-dev lintian appstream
+  # scripts/fuzz.sh: the libFuzzer targets are built with clang, whose fuzzer
+  # runtime comes with libclang-rt-14-dev (clang only recommends it)
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

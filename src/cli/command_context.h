@@ -11,6 +11,7 @@
 #include "device/device_operations.h"
 #include "device/session.h"
 #include "link/adapter_access.h"
+#include "platform/input_file.h"
 
 namespace navk::cli {
 

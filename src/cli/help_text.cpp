@@ -98,7 +98,7 @@ COMMANDS
 
 EXIT STATUS
     0   every command succeeded
-    1   internal error
+    1   internal error ("navkctl: unexpected error: ...")
     2   bad usage: unknown command or option, bad argument, refused
         --simulate/--trace value
     3   no adapter: none listed, or the chosen one cannot be opened
@@ -107,8 +107,9 @@ EXIT STATUS
     5   verification failed: the device answered but does not hold what was
         written (ID/TK read-back, settings read-back, a firmware transfer that
         needed repeated blocks: "Programmierung fehlgeschlagen!")
-    6   invalid file: an input file is missing, unreadable or invalid (broken
-        HEX, no program data), or an output file cannot be written
+    6   invalid file: an input file is missing, unreadable, no regular file
+        (a folder, FIFO or device), too large or invalid (broken HEX, no
+        program data), or an output file cannot be written
     7   refused: a command that writes to the device was given without --yes;
         nothing was sent
     8   the hardware ID is not in the ID catalogue

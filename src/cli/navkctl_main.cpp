@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/backend.h"
+#include "app/last_resort.h"
 #include "app/locale_dir.h"
 #include "cli/command_line.h"
 #include "cli/command_runner.h"
@@ -12,7 +13,9 @@
 #include "link/adapter_access.h"
 #include "platform/i18n.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
   using namespace navk::cli;
   const ParsedCommandLine parsed = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.invocation) {
@@ -42,4 +45,11 @@ int main(int argc, char** argv) {
   navk::AdapterAccess link(*backend->driver, *backend->clock);
   CommandRunner runner(invocation, link, stdout, stderr);
   return exitStatus(runner.run());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The runner closes the adapter as it unwinds.
+  return navk::app::runGuarded("navkctl", stderr, [&] { return run(argc, argv); });
 }

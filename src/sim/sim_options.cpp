@@ -1,5 +1,6 @@
 #include "sim/sim_options.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -40,13 +41,19 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-// A decimal or 0x-hexadecimal number within [lo, hi].
+// A decimal or 0x-hexadecimal number within [lo, hi]. A leading zero means
+// nothing ("010" is ten, not octal eight), and no sign or blank is taken.
 std::optional<std::uint64_t> number(std::string_view text, std::uint64_t lo, std::uint64_t hi) {
-  if (text.empty() || text.front() == '-' || text.front() == '+') return std::nullopt;
+  int base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    text.remove_prefix(2);
+  }
+  if (text.empty() || !std::isxdigit(static_cast<unsigned char>(text.front()))) return std::nullopt;
   const std::string s(text);
   errno = 0;
   char* end = nullptr;
-  const unsigned long long v = std::strtoull(s.c_str(), &end, 0);
+  const unsigned long long v = std::strtoull(s.c_str(), &end, base);
   if (errno != 0 || *end != '\0' || v < lo || v > hi) return std::nullopt;
   return v;
 }

@@ -92,7 +92,9 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 // ---- start-up and shutdown ----
 
 void TForm1::applyPreferences() {
-  const Preferences p = readPreferences(preferences_);
+  const PreferencesRead read = readPreferences(preferences_);
+  if (!read.problem.empty()) dialogs_.error(read.problem);
+  const Preferences& p = read.values;
   link_.setComPort(p.comPort);
   comPortIndex_ = p.comPortIndex;
   session_->flags.warningsEnabled = p.warningsEnabled;

@@ -57,8 +57,9 @@ class TForm1 : public QWidget, private DeviceView, private IdProgrammingView, pr
   static constexpr int kRightColumnX = 936;
 
   // Builds the controls, reads the preferences, sets the width and shows the
-  // parameter block. Throws PreferenceError when the preferences cannot be
-  // read (the program then ends after showing it).
+  // parameter block. Preferences that cannot be read are reported and the
+  // defaults used. Throws PreferenceError when the preferences key cannot be
+  // made (the program then ends after showing it).
   explicit TForm1(FormServices services);
   ~TForm1() override;
 

@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <map>
 
@@ -20,6 +21,8 @@ const std::string kBrokenHex = "@BROKEN";
 const std::string kMissing = "@MISSING";
 const std::string kCatalogue = "@CATALOGUE";
 const std::string kSettings = "@SETTINGS";
+const std::string kFolder = "@FOLDER";
+const std::string kFifo = "@FIFO";
 
 struct FailureCase {
   const char* name;
@@ -50,6 +53,18 @@ const std::vector<FailureCase> kCases = {
     {"BrokenHex", {"--simulate=fast", "--yes", "connect", "flash", kBrokenHex}, 6, "ist kein gueltges Hex-File", true},
     {"MissingSettings", {"--simulate=fast", "--yes", "connect", "send", kMissing}, 6, "cannot read the settings file", true},
     {"MissingCatalogue", {"--simulate=fast", "--yes", "id", "300", "--catalogue", kMissing}, 6, "cannot read the catalogue", true},
+    // Paths that name no file of their kind, refused before a unit is
+    // restarted; a FIFO or a device used to block or to fill the memory.
+    {"SettingsFolder", {"--simulate=fast", "--yes", "connect", "send", kFolder}, 6, ": it is a directory", true},
+    {"SettingsDevice", {"--simulate=fast", "--yes", "connect", "send", "/dev/zero"}, 6, ": it is a device", true},
+    {"FirmwareFolder", {"--simulate=fast", "--yes", "connect", "flash", kFolder}, 6, "ist ein Verzeichnis, keine Datei", true},
+    {"FirmwareFifo", {"--simulate=fast", "--yes", "connect", "flash", kFifo}, 6, ": it is a FIFO", true},
+    {"HexFolder", {"hex", kFolder}, 6, "cannot read the firmware file", true},
+    {"CatalogueFolder", {"--simulate=fast", "--yes", "connect", "id", "300", "--catalogue", kFolder}, 6,
+     ": it is a directory", true},
+    {"ConnectCatalogueFifo", {"--simulate=fast", "connect", "--catalogue", kFifo}, 6, ": it is a FIFO", true},
+    {"LookupDevice", {"lookup", "300", "--catalogue", "/dev/zero"}, 6, "cannot read the catalogue /dev/zero: it is a device",
+     true},
     {"SendWithoutYes", {"--simulate=fast", "connect", "send", kSettings}, 7, "confirm with --yes", true},
     {"FlashWithoutYes", {"--simulate=fast", "connect", "flash", kFirmware}, 7, "confirm with --yes", true},
     {"IdWithoutYes", {"--simulate=fast", "connect", "id", "300", "--catalogue", kCatalogue}, 7, "confirm with --yes", true},
@@ -68,6 +83,8 @@ TEST_P(NavkctlFailure, EndsWithItsExitCodeAndReason) {
   writeBytes(dir.file("fw.hex"), firmwareHex(31));
   // The data record's checksum is one too low.
   writeBytes(dir.file("broken.hex"), ":0100000000FE\n:00000001FF\n");
+  std::filesystem::create_directory(dir.file("folder"));
+  ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
   const std::string trace = dir.file("wire.trace");
 
   std::vector<std::string> args{"--trace", trace};
@@ -75,7 +92,9 @@ TEST_P(NavkctlFailure, EndsWithItsExitCodeAndReason) {
                                                      {kBrokenHex, dir.file("broken.hex")},
                                                      {kMissing, dir.file("missing")},
                                                      {kCatalogue, dataFile("catalogue.json")},
-                                                     {kSettings, dataFile("line_settings.ini")}};
+                                                     {kSettings, dataFile("line_settings.ini")},
+                                                     {kFolder, dir.file("folder")},
+                                                     {kFifo, dir.file("fifo")}};
   for (const std::string& a : c.args) args.push_back(files.count(a) ? files.at(a) : a);
   const NavkctlRun run = runNavkctl(args, dir);
 

@@ -43,6 +43,8 @@ TEST(SimOptions, ReadsEveryKey) {
   EXPECT_TRUE(c.device.faults.checksumOff);
   EXPECT_EQ(c.device.faults.shortBy, 2);
   EXPECT_EQ(c.unplugAfterBytes, 9u);
+  // A leading zero is no octal prefix.
+  EXPECT_EQ(parseSimOptions("fw=010").config->device.firmwareVersion, 10);
 }
 
 TEST(SimOptions, ReadsEveryFault) {
@@ -80,6 +82,10 @@ TEST(SimOptions, RefusesWithAMessageThatNamesTheProblem) {
       {"colour=red", "unknown simulation option 'colour'"},
       {"hwid=65536", "bad value '65536' for 'hwid'"},
       {"hwid=-1", "bad value '-1' for 'hwid'"},
+      {"hwid=+1", "bad value '+1' for 'hwid'"},
+      {"hwid=0x 1", "bad value '0x 1' for 'hwid'"},
+      {"fw=0x", "bad value '0x' for 'fw'"},
+      {"fw=0x-1", "bad value '0x-1' for 'fw'"},
       {"fw=abc", "bad value 'abc' for 'fw'"},
       {"fw=", "bad value '' for 'fw'"},
       {"fw", "bad value '' for 'fw'"},
