@@ -13,6 +13,7 @@
 #include "settings/preference_store.h"
 #include "ui/charts.h"
 #include "ui/console_memo.h"
+#include "ui/frame_watch.h"
 #include "ui/poll_timer.h"
 #include "ui/radio_group.h"
 #include "ui/updown.h"
@@ -55,6 +56,9 @@ class TForm1 : public QWidget, private DeviceView, private IdProgrammingView, pr
   // Where the right-hand column begins: in normal mode nothing from here on
   // can be seen.
   static constexpr int kRightColumnX = 936;
+  // More frame than any window manager draws around both sides: such a
+  // reading is a window manager still taking the window over.
+  static constexpr int kMaxFrameWidth = 64;
 
   // Builds the controls, reads the preferences, sets the width and shows the
   // parameter block. Preferences that cannot be read are reported and the
@@ -252,6 +256,8 @@ class TForm1 : public QWidget, private DeviceView, private IdProgrammingView, pr
   PreferenceStore& preferences_;
   std::function<int(const QWidget&)> frameWidth_;
   QWidget* surface_ = nullptr;
+  std::unique_ptr<FrameWatch> frameWatch_;
+  int placedWithFrame_ = -1;  // the frame the window was last centred with
   std::unique_ptr<MemoConsole> console_;
   std::unique_ptr<Session> session_;
   std::unique_ptr<DeviceOperations> ops_;

@@ -12,7 +12,10 @@ namespace {
 
 class WindowFrameTest : public FormFixture {
  protected:
-  int outer() const { return form->frameGeometry().width(); }
+  // The window system's own reading of the frame (the widget's copy is
+  // refreshed only when the window moves or is resized).
+  QRect frameGeometry() const { return form->windowHandle()->frameGeometry(); }
+  int outer() const { return frameGeometry().width(); }
   int visibleWidth() const { return form->findChild<QWidget*>("surface")->width(); }
 
   // Waits until the window has the outer width wanted (the window system
@@ -37,7 +40,7 @@ class WindowFrameTest : public FormFixture {
   }
 
   QPoint offCentre() const {
-    return form->frameGeometry().center() - form->screen()->availableGeometry().center();
+    return frameGeometry().center() - form->screen()->availableGeometry().center();
   }
 };
 
@@ -53,12 +56,16 @@ TEST_F(WindowFrameTest, WithoutWindowManagerTheWindowIsItsClientAreaCentredOnThe
 TEST_F(WindowFrameTest, UnderWindowManagerTheFrameCountsInTheOuterWidth) {
   start();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form->frameGeometry().width() > form->width(); }, 5000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return frameGeometry().width() > form->width(); }, 5000))
       << "the window manager framed the window";
   switchesModesAndKeepsItsWidth();
-  // Placed by the program, framed by the window manager around that place.
-  EXPECT_LE(std::abs(offCentre().x()), form->frameGeometry().width() - form->width());
-  EXPECT_LE(std::abs(offCentre().y()), form->frameGeometry().height() - form->height());
+  // Placed by the program, framed by the window manager around that place
+  // (the position read back passes through the frame's corner for a moment).
+  const auto centred = [&] {
+    return std::abs(offCentre().x()) <= frameGeometry().width() - form->width() &&
+           std::abs(offCentre().y()) <= frameGeometry().height() - form->height();
+  };
+  EXPECT_TRUE(QTest::qWaitFor(centred, 5000)) << "off the centre by " << offCentre().x() << ", " << offCentre().y();
 }
 
 TEST_F(WindowFrameTest, UnderWindowManagerExtendedModeAtStartKeepsItsWidthToo) {
