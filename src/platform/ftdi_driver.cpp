@@ -161,7 +161,12 @@ DriverStatus FtdiDriver::peekEeprom(int index, std::uint32_t wordAddress, std::u
     return DriverStatus::DeviceNotOpened;
   }
   unsigned char bytes[2] = {};
-  const int got = libusb_control_transfer(usb, FTDI_DEVICE_IN_REQTYPE, SIO_READ_EEPROM_REQUEST, 0,
+  // libftdi's FTDI_DEVICE_IN_REQTYPE, spelled out: its macro ORs two enum
+  // types, which newer compilers warn about.
+  constexpr auto kVendorDeviceIn = static_cast<std::uint8_t>(static_cast<unsigned>(LIBUSB_REQUEST_TYPE_VENDOR) |
+                                                             static_cast<unsigned>(LIBUSB_RECIPIENT_DEVICE) |
+                                                             static_cast<unsigned>(LIBUSB_ENDPOINT_IN));
+  const int got = libusb_control_transfer(usb, kVendorDeviceIn, SIO_READ_EEPROM_REQUEST, 0,
                                           static_cast<std::uint16_t>(wordAddress), bytes, sizeof bytes,
                                           kControlTimeoutMs);
   libusb_close(usb);
