@@ -7,7 +7,7 @@
 namespace navk::app {
 
 std::unique_ptr<Backend> makeBackend(bool simulate, const std::string& simOptions, const std::string& traceFile,
-                                     std::string& error) {
+                                     std::string& error, bool station) {
   auto backend = std::make_unique<Backend>();
   if (!simulate) {
     backend->clock = std::make_unique<RealClock>();
@@ -37,7 +37,8 @@ std::unique_ptr<Backend> makeBackend(bool simulate, const std::string& simOption
     return nullptr;
   }
   backend->clock = sim::makeSimClock(*parsed.config);
-  backend->world = sim::SimWorld::create(*parsed.config, *backend->clock, error);
+  backend->world = station ? sim::SimWorld::createStation(*parsed.config, *backend->clock, error)
+                           : sim::SimWorld::create(*parsed.config, *backend->clock, error);
   if (!backend->world) return nullptr;
   if (!traceFile.empty()) {
     error = backend->world->traceToFile(traceFile);

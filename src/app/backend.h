@@ -24,8 +24,10 @@ struct Backend {
 };
 
 // Builds the backend; on a bad option text or trace file returns nullptr with
-// the reason.
+// the reason. For a station (several units at once, unit_backend.h) the
+// simulated world gives every usable adapter its own clock, and traces are
+// the units' own.
 std::unique_ptr<Backend> makeBackend(bool simulate, const std::string& simOptions, const std::string& traceFile,
-                                     std::string& error);
+                                     std::string& error, bool station = false);
 
 }  // namespace navk::app
