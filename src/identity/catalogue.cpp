@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -43,6 +44,16 @@ struct JsonDeleter {
   void operator()(cJSON* item) const { cJSON_Delete(item); }
 };
 using JsonTree = std::unique_ptr<cJSON, JsonDeleter>;
+
+// cJSON keeps where the last parse failed in one program-wide variable and
+// resets it at every parse, so parses in several threads (the units of a
+// station run) take turns.
+std::mutex parseMutex;
+
+JsonTree parse(const std::string& text) {
+  const std::lock_guard lock(parseMutex);
+  return JsonTree(cJSON_Parse(text.c_str()));
+}
 
 // Keys are matched with case. cJSON_HasObjectItem returns false for any
 // object that is not an object, including a null tree from a failed parse.
@@ -89,7 +100,7 @@ int lookupCatalogue(const std::string& path, unsigned hardwareId, CatalogueInfo&
   if (!text) return kCatalogueNotFound;
   // cJSON refuses input nested deeper than CJSON_NESTING_LIMIT (1000), so a
   // hostile file cannot exhaust the stack; it simply gives no tree.
-  const JsonTree root(cJSON_Parse(text->c_str()));
+  const JsonTree root = parse(*text);
   const bool found = findEntry(root.get(), hardwareId, info);
   if (const cJSON* date = member(root.get(), "DATE")) info.date = textOf(date);
   return found ? kCatalogueFound : kCatalogueNotFound;
