@@ -60,6 +60,7 @@ std::unique_ptr<SimWorld> SimWorld::build(const SimConfig& config, Clock& clock,
     if (unit.unplugAfterBytes) adapter.unplugAfterBytes(unit.unplugAfterBytes);
     world->devices_.push_back(std::move(device));
   }
+  world->unitTraces_.resize(world->usable_.size());
   if (deviceCount == 0 && config.unplugAfterBytes && !world->usable_.empty()) {
     world->usable_[0]->unplugAfterBytes(config.unplugAfterBytes);
   }
@@ -87,7 +88,7 @@ std::string SimWorld::traceUnitToFile(std::size_t i, const std::string& path) {
   auto trace = WireTrace::toFile(path);
   if (!trace) return "cannot write the trace file " + path;
   driver_.setAdapterTrace(adapter(i), trace.get());
-  unitTraces_.push_back(std::move(trace));
+  unitTraces_.at(i) = std::move(trace);  // each unit's thread touches its own place only
   return {};
 }
 

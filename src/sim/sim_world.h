@@ -62,7 +62,7 @@ class SimWorld {
   std::vector<SimAdapter*> usable_;
   std::vector<std::unique_ptr<NavkDevice>> devices_;
   std::unique_ptr<WireTrace> fileTrace_;
-  std::vector<std::unique_ptr<WireTrace>> unitTraces_;
+  std::vector<std::unique_ptr<WireTrace>> unitTraces_;  // one place per usable adapter
 };
 
 }  // namespace navk::sim
