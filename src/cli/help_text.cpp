@@ -59,7 +59,9 @@ OPTIONS
                        run on the simulated adapter and device instead of real
                        hardware, exactly as navk-manager --simulate. OPTIONS is
                        the simulator's option list (docs/simulator.md), for
-                       example fast,hwid=300,fault=checksum,state=unit.state.
+                       example fast,hwid=300,fault=checksum,state=unit.state;
+                       unitN.KEY sets one unit of a station alone, for example
+                       adapters=4,unit3.fault=nowrite,unit3.state=u3.state.
     --trace FILE       write every event on the line to FILE (with real adapters:
                        what the program sent and received).
     -y, --yes          confirm the commands that write to the device (send,
