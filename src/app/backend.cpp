@@ -6,6 +6,19 @@
 
 namespace navk::app {
 
+std::string traceRealDriver(FtdiDriver& ftdi, Clock& clock, const std::string& path, const HintSink& hints,
+                            std::unique_ptr<sim::WireTrace>& trace, std::unique_ptr<TracingDriver>& tracing) {
+  trace = sim::WireTrace::toFile(path);
+  if (!trace) return "cannot write the trace file " + path;
+  tracing = std::make_unique<TracingDriver>(ftdi, clock, *trace);
+  TracingDriver* traced = tracing.get();
+  ftdi.setDiagnosticSink([hints, traced](const std::string& line) {
+    hints(line);
+    traced->note(line);
+  });
+  return {};
+}
+
 std::unique_ptr<Backend> makeBackend(bool simulate, const std::string& simOptions, const std::string& traceFile,
                                      std::string& error, bool station) {
   auto backend = std::make_unique<Backend>();
@@ -14,20 +27,12 @@ std::unique_ptr<Backend> makeBackend(bool simulate, const std::string& simOption
     backend->ftdi = std::make_unique<FtdiDriver>(*backend->clock);
     backend->driver = backend->ftdi.get();
     if (!traceFile.empty()) {
-      backend->trace = sim::WireTrace::toFile(traceFile);
-      if (!backend->trace) {
-        error = "cannot write the trace file " + traceFile;
-        return nullptr;
-      }
-      backend->tracing = std::make_unique<TracingDriver>(*backend->ftdi, *backend->clock, *backend->trace);
-      TracingDriver* tracing = backend->tracing.get();
       // Hints about the adapter (CBUS pins not configured as GPIO) go to
       // standard error and into the trace.
-      backend->ftdi->setDiagnosticSink([tracing](const std::string& line) {
-        std::fprintf(stderr, "%s\n", line.c_str());
-        tracing->note(line);
-      });
-      backend->driver = tracing;
+      const auto toStderr = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+      error = traceRealDriver(*backend->ftdi, *backend->clock, traceFile, toStderr, backend->trace, backend->tracing);
+      if (!error.empty()) return nullptr;
+      backend->driver = backend->tracing.get();
     }
     return backend;
   }

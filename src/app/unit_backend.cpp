@@ -18,18 +18,9 @@ std::unique_ptr<UnitBackend> realUnit(const std::string& traceFile, const HintSi
     unit->ftdi->setDiagnosticSink(hints);
     return unit;
   }
-  unit->trace = sim::WireTrace::toFile(traceFile);
-  if (!unit->trace) {
-    error = "cannot write the trace file " + traceFile;
-    return nullptr;
-  }
-  unit->tracing = std::make_unique<TracingDriver>(*unit->ftdi, *unit->clock, *unit->trace);
-  TracingDriver* tracing = unit->tracing.get();
-  unit->ftdi->setDiagnosticSink([hints, tracing](const std::string& line) {
-    hints(line);
-    tracing->note(line);
-  });
-  unit->driver = tracing;
+  error = traceRealDriver(*unit->ftdi, *unit->clock, traceFile, hints, unit->trace, unit->tracing);
+  if (!error.empty()) return nullptr;
+  unit->driver = unit->tracing.get();
   return unit;
 }
 

@@ -28,9 +28,6 @@ struct UnitBackend {
   AdapterDriver* driver = nullptr;
 };
 
-// Where a real driver's hints about an adapter go (one line each).
-using HintSink = std::function<void(const std::string& line)>;
-
 // The backend of the unit with this port ID, on a station backend (made with
 // `station`). `traceFile` empty: no trace. A simulated unit runs on the clock
 // of its adapter; a port ID the simulated world does not have gets a clock of

@@ -119,14 +119,7 @@ std::string unitFileName(const std::string& path, std::uint32_t portId) {
 
 ExitCode runStation(const Invocation& invocation, app::Backend& backend, std::FILE* out, std::FILE* err) {
   std::unique_ptr<StationLog> log;
-  if (!invocation.options.logFile.empty()) {
-    std::string error;
-    log = StationLog::open(invocation.options.logFile, error);
-    if (!log) {
-      std::fprintf(err, "navkctl: %s\n", error.c_str());
-      return ExitCode::InvalidFile;
-    }
-  }
+  if (!openStationLog(invocation.options.logFile, log, err)) return ExitCode::InvalidFile;
   const std::vector<std::uint32_t> ports = selectedPorts(invocation.options, backend);
   if (ports.empty()) {
     std::fprintf(err, "navkctl: no adapter found\n");

@@ -27,16 +27,17 @@ ExitCode logRun(StationLog* log, const UnitRun& run, std::FILE* err) {
   return run.code == ExitCode::Ok ? ExitCode::InvalidFile : run.code;
 }
 
+bool openStationLog(const std::string& path, std::unique_ptr<StationLog>& log, std::FILE* err) {
+  if (path.empty()) return true;
+  std::string error;
+  log = StationLog::open(path, error);
+  if (!log) std::fprintf(err, "navkctl: %s\n", error.c_str());
+  return log != nullptr;
+}
+
 ExitCode runSingle(const Invocation& invocation, app::Backend& backend, std::FILE* out, std::FILE* err) {
   std::unique_ptr<StationLog> log;
-  if (!invocation.options.logFile.empty()) {
-    std::string error;
-    log = StationLog::open(invocation.options.logFile, error);
-    if (!log) {
-      std::fprintf(err, "navkctl: %s\n", error.c_str());
-      return ExitCode::InvalidFile;
-    }
-  }
+  if (!openStationLog(invocation.options.logFile, log, err)) return ExitCode::InvalidFile;
   AdapterAccess link(*backend.driver, *backend.clock);
   return logRun(log.get(), runUnit(invocation, link, out, err, std::nullopt), err);
 }

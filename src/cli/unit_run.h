@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <string>
 #include <optional>
 
 #include "app/backend.h"
@@ -29,6 +31,10 @@ UnitRun runUnit(const Invocation& invocation, AdapterAccess& link, std::FILE* ou
 // code, or InvalidFile when the line could not be written to a log of a run
 // that succeeded otherwise (the reason goes to `err`).
 ExitCode logRun(StationLog* log, const UnitRun& run, std::FILE* err);
+
+// Opens the station log when --log names one (`log` stays empty otherwise);
+// false, with the reason on `err`, when it cannot be written.
+bool openStationLog(const std::string& path, std::unique_ptr<StationLog>& log, std::FILE* err);
 
 // A run on one adapter (no --port all, no list): what navkctl always did,
 // and its line in the station log with --log.
