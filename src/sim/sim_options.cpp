@@ -171,8 +171,8 @@ std::string parseKey(std::string_view key, std::string_view value, bool hasValue
   return "unknown simulation option '" + std::string(key) + "' (known: " + std::string(kKnownKeys) + ")";
 }
 
-// "unit2.fault" into 2 and "fault"; nullopt when the key does not start
-// with "unit".
+// "unit2.fault" into 2 and "fault"; unit 0 when no unit number and dot
+// follow "unit"; nullopt for a key that does not start with "unit".
 std::optional<std::pair<int, std::string_view>> splitUnitKey(std::string_view key) {
   if (key.substr(0, 4) != "unit") return std::nullopt;
   const std::size_t dot = key.find('.');
