@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,14 @@ struct Measured {
 
 double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
 
+// The folder of this run's files: the firmware, and each run's output.
+std::string folder;
+
+std::string readText(const std::string& path) {
+  std::ifstream in(path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 Measured run(std::vector<std::string> args) {
   args.insert(args.begin(), NAVKCTL_PATH);
   std::vector<char*> argv;
@@ -46,8 +55,9 @@ Measured run(std::vector<std::string> args) {
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const std::string out = folder + "/out", err = folder + "/err";
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   Measured m;
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
@@ -59,6 +69,15 @@ Measured run(std::vector<std::string> args) {
   m.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   m.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   m.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (m.exitCode != 0) {
+    // Why: the tool's own lines, and the summary at the end of a station run.
+    std::printf("  exit %d; stderr:\n%s", m.exitCode, readText(err).c_str());
+    const std::string text = readText(out);
+    const std::size_t summary = text.find("\nport ");
+    if (summary != std::string::npos) std::printf("%s", text.substr(summary + 1).c_str());
+  }
+  std::remove(out.c_str());
+  std::remove(err.c_str());
   return m;
 }
 
@@ -98,10 +117,7 @@ bool compare(const char* name, const std::vector<std::string>& commands, int uni
               many.wallSeconds, many.cpuSeconds, 100 * many.cpuSeconds / many.wallSeconds, ratio,
               ratio <= kLimit ? "ok" : "TOO SLOW");
   std::fflush(stdout);
-  if (single.exitCode != 0 || many.exitCode != 0) {
-    std::printf("  a run failed: exit %d and %d\n", single.exitCode, many.exitCode);
-    return false;
-  }
+  if (single.exitCode != 0 || many.exitCode != 0) return false;
   return ratio <= kLimit;
 }
 
@@ -115,15 +131,16 @@ int main(int argc, char** argv) {
     if (option == "--units") units = std::atoi(argv[i + 1]);
     if (option == "--only") only = argv[i + 1];
   }
-  char folder[] = "/tmp/navk-station-bench-XXXXXX";
-  if (!mkdtemp(folder)) return 1;
-  const std::string firmware = std::string(folder) + "/fw31.hex";
+  char pattern[] = "/tmp/navk-station-bench-XXXXXX";
+  if (!mkdtemp(pattern)) return 1;
+  folder = pattern;
+  const std::string firmware = folder + "/fw31.hex";
   std::ofstream(firmware) << fullFirmware();
 
   bool ok = true;
   if (only.empty() || only == "read") ok = compare("connect read", {"connect", "read"}, units) && ok;
   if (only.empty() || only == "flash") ok = compare("connect flash", {"--yes", "connect", "flash", firmware}, units) && ok;
   std::remove(firmware.c_str());
-  rmdir(folder);
+  rmdir(folder.c_str());
   return ok ? 0 : 1;
 }
