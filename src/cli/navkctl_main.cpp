@@ -7,10 +7,10 @@
 #include "app/last_resort.h"
 #include "app/locale_dir.h"
 #include "cli/command_line.h"
-#include "cli/command_runner.h"
 #include "cli/help_text.h"
+#include "cli/station_runner.h"
+#include "cli/unit_run.h"
 #include "common/version.h"
-#include "link/adapter_access.h"
 #include "platform/i18n.h"
 
 namespace {
@@ -32,9 +32,11 @@ int run(int argc, char** argv) {
     return 0;
   }
 
+  // A station's units write traces of their own.
+  const bool station = invocation.options.stationRun();
   std::string error;
   const auto backend = navk::app::makeBackend(invocation.options.simulate, invocation.options.simulateOptions,
-                                              invocation.options.traceFile, error);
+                                              station ? std::string() : invocation.options.traceFile, error, station);
   if (!backend) {
     std::fprintf(stderr, "navkctl: %s\n", error.c_str());
     return exitStatus(ExitCode::Usage);
@@ -42,9 +44,9 @@ int run(int argc, char** argv) {
   navk::bindCatalogue(navk::app::localeDir());
   navk::selectLanguage("de");
 
-  navk::AdapterAccess link(*backend->driver, *backend->clock);
-  CommandRunner runner(invocation, link, stdout, stderr);
-  return exitStatus(runner.run());
+  const ExitCode code = station ? runStation(invocation, *backend, stdout, stderr)
+                               : runSingle(invocation, *backend, stdout, stderr);
+  return exitStatus(code);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cjson/cJSON.h>
 
 #include <memory>
+#include <mutex>
 #include <utility>
 
 namespace navk {
@@ -12,6 +13,16 @@ struct JsonDeleter {
   void operator()(cJSON* item) const { cJSON_Delete(item); }
 };
 using JsonTree = std::unique_ptr<cJSON, JsonDeleter>;
+
+// cJSON keeps where the last parse failed in one program-wide variable and
+// resets it at every parse, so parses in several threads (the units of a
+// station run) take turns.
+std::mutex parseMutex;
+
+JsonTree parse(const std::string& text) {
+  const std::lock_guard lock(parseMutex);
+  return JsonTree(cJSON_Parse(text.c_str()));
+}
 
 // Keys are matched with case. cJSON_HasObjectItem returns false for any
 // object that is not an object, including a null tree from a failed parse.
@@ -59,7 +70,7 @@ int lookupCatalogue(const std::string& path, unsigned hardwareId, CatalogueInfo&
   const bool readable = read.ok();
   // cJSON refuses input nested deeper than CJSON_NESTING_LIMIT (1000), so a
   // hostile file cannot exhaust the stack; it simply gives no tree.
-  const JsonTree root(readable ? cJSON_Parse(read.text.c_str()) : nullptr);
+  const JsonTree root = readable ? parse(read.text) : JsonTree();
   if (file) {
     *file = std::move(read);
     file->text.clear();

@@ -23,6 +23,7 @@ const std::string kCatalogue = "@CATALOGUE";
 const std::string kSettings = "@SETTINGS";
 const std::string kFolder = "@FOLDER";
 const std::string kFifo = "@FIFO";
+const std::string kLogInMissingFolder = "@LOG";
 
 struct FailureCase {
   const char* name;
@@ -38,6 +39,12 @@ const std::vector<FailureCase> kCases = {
     {"IdOutOfRange", {"--simulate=fast", "--yes", "id", "65536", "--catalogue", kCatalogue}, 2, "0 to 65535", true},
     {"SendBeforeRead", {"--simulate=fast", "--yes", "send", kSettings}, 2, "put connect or read before it", true},
     {"BadSimulation", {"--simulate=fast,wings=2", "connect"}, 2, "wings", true},
+    {"PortListedTwice", {"--simulate=fast", "--port", "5,5", "connect"}, 2, "--port names 5 twice", true},
+    {"PortAllAndOne", {"--simulate=fast", "--port", "all", "--port", "5", "connect"}, 2, "--port given more than once", true},
+    {"CountWithoutWatch", {"--simulate=fast", "connect", "--count", "5"}, 2, "--count belongs after watch", true},
+    {"NoReads", {"--simulate=fast", "watch", "--count", "0"}, 2, "--count needs a number from 1", true},
+    {"NoAdapterForStation", {"--simulate=fast,adapters=0", "--port", "all", "connect"}, 3, "no adapter found", true},
+    {"LogNotWritable", {"--simulate=fast", "--log", kLogInMissingFolder, "connect"}, 6, "cannot write the log", true},
     {"NoAdapterListed", {"--simulate=fast,adapters=0", "connect"}, 3, "no adapter found", true},
     {"PortNotAttached", {"--simulate=fast", "--port", "17", "read"}, 3, "port ID 17", true},
     {"SilentDevice", {"--simulate=fast,fault=silent", "connect"}, 4, "NICHT verbunden(1) !", false},
@@ -94,7 +101,8 @@ TEST_P(NavkctlFailure, EndsWithItsExitCodeAndReason) {
                                                      {kCatalogue, dataFile("catalogue.json")},
                                                      {kSettings, dataFile("line_settings.ini")},
                                                      {kFolder, dir.file("folder")},
-                                                     {kFifo, dir.file("fifo")}};
+                                                     {kFifo, dir.file("fifo")},
+                                                     {kLogInMissingFolder, dir.file("missing/station.csv")}};
   for (const std::string& a : c.args) args.push_back(files.count(a) ? files.at(a) : a);
   const NavkctlRun run = runNavkctl(args, dir);
 
