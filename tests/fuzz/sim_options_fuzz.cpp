@@ -21,8 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(config.devices >= -1 && config.devices <= config.adapters);
   FUZZ_CHECK(config.portIds.size() <= static_cast<std::size_t>(config.adapters));
 
-  // The world, without the state file (that has a fuzzer of its own).
+  // The world, without state files (they have a fuzzer of their own, and a
+  // path the input names may be anything on this machine).
   config.device.statePath.clear();
+  std::erase_if(config.unitOptions, [](const sim::UnitOption& o) { return o.key == "state"; });
   VirtualClock clock;
   std::string error;
   const auto world = sim::SimWorld::create(config, clock, error);
