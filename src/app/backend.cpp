@@ -1,7 +1,5 @@
 #include "app/backend.h"
 
-#include <cstdio>
-
 #include "sim/sim_options.h"
 
 namespace navk::app {
@@ -21,12 +19,9 @@ std::unique_ptr<Backend> makeBackend(bool simulate, const std::string& simOption
       }
       backend->tracing = std::make_unique<TracingDriver>(*backend->ftdi, *backend->clock, *backend->trace);
       TracingDriver* tracing = backend->tracing.get();
-      // Hints about the adapter (CBUS pins not configured as GPIO) go to
-      // standard error and into the trace.
-      backend->ftdi->setDiagnosticSink([tracing](const std::string& line) {
-        std::fprintf(stderr, "%s\n", line.c_str());
-        tracing->note(line);
-      });
+      // Hints about the adapter (no permission, CBUS pins not configured as
+      // GPIO) reach the operator through the console; the trace notes them.
+      backend->ftdi->setDiagnosticSink([tracing](const std::string& line) { tracing->note(line); });
       backend->driver = tracing;
     }
     return backend;

@@ -41,7 +41,7 @@ Outcome connectAndCheck(CommandContext& ctx, const std::string& catalogue, Repor
       ctx.view.showCatalogueLine(connectCatalogueLine(catalogue, hardwareId, ctx.console));
     });
   }
-  const bool answered = ctx.ops.connect();
+  const bool answered = ctx.ops.connect().status == ConnectStatus::Connected;
   ctx.ops.setConnectLookup(nullptr);
   ctx.session.flags.extendedMode = false;
 

@@ -20,6 +20,7 @@ const char* transferName(TransferOutcome t) {
     case TransferOutcome::NoHandshake: return "no-handshake";
     case TransferOutcome::UnknownVerdict: return "unknown-verdict";
     case TransferOutcome::BlockRefused: return "block-refused";
+    case TransferOutcome::AdapterFailed: return "adapter-failed";
   }
   return "unknown";
 }
@@ -44,6 +45,8 @@ Outcome transferFailure(TransferOutcome t) {
       return failed(ExitCode::NoAnswer, "the bootloader did not answer the handshake");
     case TransferOutcome::UnknownVerdict:
       return failed(ExitCode::NoAnswer, "the bootloader gave no or an unknown block verdict");
+    case TransferOutcome::AdapterFailed:
+      return failed(ExitCode::NoAnswer, "the adapter failed during the transfer");
   }
   return succeeded();
 }

@@ -59,7 +59,8 @@ COMMANDS
                        read all data quietly and check the version. With a
                        catalogue the hardware ID is looked up in it (an
                        unknown ID is logged and the connection goes on).
-    disconnect         restart the device into operating mode.
+    disconnect         restart the device into operating mode (exit 4 when the
+                       adapter refuses a pin change).
     read               read all data; prints the information panel's live
                        values, HWID= and the parameters by their settings keys.
     version            ask the firmware and required manager version.
@@ -103,7 +104,7 @@ EXIT STATUS
         --simulate/--trace value
     3   no adapter: none listed, or the chosen one cannot be opened
     4   no or wrong answer from the device (also: bootloader handshake or
-        block verdict missing)
+        block verdict missing, an adapter that fails during a command)
     5   verification failed: the device answered but does not hold what was
         written (ID/TK read-back, settings read-back, a firmware transfer that
         needed repeated blocks: "Programmierung fehlgeschlagen!")

@@ -48,6 +48,7 @@ Outcome runId(CommandContext& ctx, const Command& c, Report& report) {
   }
   if (r.succeeded()) return succeeded();
   if (!ctx.link.isOpen()) return deviceFailure(ctx, "");
+  if (r.unanswered) return failed(ExitCode::NoAnswer, "a byte read back got no valid answer, or the adapter failed");
   return failed(ExitCode::VerificationFailed,
                 r.idVerified ? "the TK read back differs from the one written"
                              : "the ID read back differs from the one written, or did not come");

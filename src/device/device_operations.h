@@ -6,6 +6,7 @@
 #include "device/device_view.h"
 #include "device/read_all_reply.h"
 #include "device/session.h"
+#include "link/connection.h"
 
 namespace navk {
 
@@ -20,6 +21,14 @@ constexpr int kAfterRecalibrateMs = 500;
 // The 71-hyphen line that separates failure reports.
 extern const char* const kSeparatorLine;
 
+// How the last request of an operation was answered, for reports that say
+// what went wrong (no answer, a short one, a wrong checksum, the adapter).
+struct AnswerOutcome {
+  ReplyStatus status = ReplyStatus::Short;
+  int received = 0;  // -1 when the adapter failed
+  int expected = 0;
+};
+
 // The device operations behind the main window's buttons: each opens the
 // adapter on demand, talks through the command frame, updates the session
 // and tells the view what to show. The command-line tool runs the same ones.
@@ -30,9 +39,10 @@ class DeviceOperations {
   Session& session() { return s_; }
 
   // Restart into setup mode, identity, then the quiet read-all and the
-  // version query. Returns whether the device answered the connect request.
-  bool connect();
-  // Restart into operating mode; false when no adapter could be opened.
+  // version query. Returns how the device answered the connect request.
+  ConnectResult connect();
+  // Restart into operating mode; false when no adapter could be opened or a
+  // pin change failed (then the device is not in operating mode).
   bool disconnect();
   // One read-all with up to three attempts; returns whether a reply was valid.
   bool readAll();
@@ -53,8 +63,15 @@ class DeviceOperations {
 
   // The last reply read-all took over (valid after a decoding read).
   const ReadAllReply& lastReply() const { return lastReply_; }
+  // How the device answered the last request of read-all, the version and
+  // info queries and recalibration.
+  const AnswerOutcome& lastAnswer() const { return lastAnswer_; }
 
  private:
+  // The 28 write frames of send-all; false when the adapter failed.
+  bool writeBlock();
+  // One exchange on the session's handle, its outcome noted.
+  ExchangeResult ask(const Frame& frame, const RequestSpec& spec);
   void takeOver(std::span<const std::uint8_t> reply);
   void reportReadFailure();
 
@@ -62,6 +79,7 @@ class DeviceOperations {
   DeviceView& view_;
   ConnectLookup lookup_;
   ReadAllReply lastReply_;
+  AnswerOutcome lastAnswer_;
 };
 
 }  // namespace navk

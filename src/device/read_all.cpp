@@ -10,11 +10,14 @@ bool DeviceOperations::readAll() {
   s_.read.readSucceeded = false;
   view_.processEvents();
   s_.link.EnsureAdapterOpen();
+  lastAnswer_ = {ReplyStatus::Short, 0, kReadAllReplyLength};
 
   int failed = 0;
   while (!s_.read.readSucceeded && failed < kReadAllAttempts) {
     if (s_.link.isOpen()) {
-      const ExchangeResult r = s_.exchange(commandFrame(command::kReadAll), request::kReadAll);
+      const ExchangeResult r = ask(commandFrame(command::kReadAll), request::kReadAll);
+      // The adapter refused the request: asking again would only fail again.
+      if (r.status == ReplyStatus::AdapterError) break;
       if (r.received == kReadAllReplyLength) {
         if (s_.flags.verboseOutput) {
           s_.console.clear();
@@ -40,6 +43,12 @@ bool DeviceOperations::readAll() {
     reportReadFailure();
   }
   return s_.read.readSucceeded;
+}
+
+ExchangeResult DeviceOperations::ask(const Frame& frame, const RequestSpec& spec) {
+  const ExchangeResult r = s_.exchange(frame, spec);
+  lastAnswer_ = {r.status, r.received, spec.replyLength};
+  return r;
 }
 
 void DeviceOperations::takeOver(std::span<const std::uint8_t> reply) {

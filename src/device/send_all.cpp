@@ -23,20 +23,16 @@ bool DeviceOperations::sendAll() {
       view_.setBusy(Operation::Send, false);
       return false;
     }
-    const AdapterHandle h = s_.link.handle();
-    for (int a = 0; a < kParameterCount; ++a) {
-      // The echo read paces the transfer; there is no other pause.
-      const auto frame = writeByteFrame(static_cast<std::uint8_t>(a), s_.block[a])->bytes();
-      s_.link.AdapterWrite(h, frame.data(), static_cast<int>(frame.size()));
-      s_.link.AdapterRead(h, s_.receive.data(), kEchoLength);
-      view_.setProgress(a);
-    }
+    // An adapter that refuses a write or an echo read ends the transfer: the
+    // block did not go out, and repeating it would fail the same way.
+    if (!writeBlock()) break;
     s_.clock.sleepMs(kAfterSendAllMs);
     s_.console.append(tr("Prüfe die Übertragung..."));
     s_.read.quietRead = true;
     s_.read.checkOnlyRead = true;
     readAll();
     if (!s_.read.readSucceeded) {
+      if (lastAnswer_.status == ReplyStatus::AdapterError) break;
       ++failed;
       continue;
     }
@@ -59,6 +55,16 @@ bool DeviceOperations::sendAll() {
   view_.hideProgress();
   view_.setBusy(Operation::Send, false);
   return done;
+}
+
+bool DeviceOperations::writeBlock() {
+  for (int a = 0; a < kParameterCount; ++a) {
+    // The echo read paces the transfer; there is no other pause.
+    const Frame frame = *writeByteFrame(static_cast<std::uint8_t>(a), s_.block[static_cast<std::size_t>(a)]);
+    if (s_.exchange(frame, request::kWriteByte).status == ReplyStatus::AdapterError) return false;
+    view_.setProgress(a);
+  }
+  return true;
 }
 
 }  // namespace navk

@@ -27,10 +27,18 @@ struct ReadAllState {
 
 // Everything the operations share for the life of the program: the adapter
 // and its handle, the clock, where they report, the parameter block, the
-// receive buffer and the flags.
+// receive buffer and the flags. The adapter layer tells its problems on the
+// session's console.
 struct Session {
   Session(AdapterAccess& adapter, Console& log, Dialogs& ask)
-      : link(adapter), clock(adapter.clock()), console(log), dialogs(ask) {}
+      : link(adapter), clock(adapter.clock()), console(log), dialogs(ask) {
+    link.setProblemConsole(&console);
+  }
+  ~Session() {
+    if (link.problemConsole() == &console) link.setProblemConsole(nullptr);
+  }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
 
   AdapterAccess& link;
   Clock& clock;

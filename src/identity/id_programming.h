@@ -11,9 +11,28 @@ namespace navk {
 // The pause between writing a byte and asking for it back.
 constexpr int kWriteSettleMs = 333;
 
-// Writes one byte and reads it back. Returns the byte read back when it is
-// the one written, else -1 (no adapter, no or inconsistent answer, or a
-// different byte). With verbose output both bytes are listed.
+// How a verified byte write ended.
+enum class ByteCheck {
+  Verified,       // the byte read back is the one written
+  Differs,        // the device answered with another byte
+  NoAnswer,       // the read-back got no answer, a short or an inconsistent one
+  AdapterFailed,  // the adapter refused the write or a read
+  NotSent,        // no adapter open, or an address that cannot be written
+};
+
+struct ByteWriteResult {
+  ByteCheck check = ByteCheck::NotSent;
+  std::optional<std::uint8_t> readBack;  // with Verified and Differs
+
+  bool verified() const { return check == ByteCheck::Verified; }
+};
+
+// Writes one byte and reads it back. With verbose output both bytes are
+// listed.
+ByteWriteResult writeAndReadBack(Session& session, std::uint8_t address, std::uint8_t value);
+
+// The same as a number: the byte read back when it is the one written, else
+// -1.
 int verifiedByteWrite(Session& session, std::uint8_t address, std::uint8_t value);
 
 // What the ID programming shows besides its console lines.
@@ -40,6 +59,9 @@ struct IdResult {
   IdOutcome outcome = IdOutcome::Refused;
   bool idVerified = false;
   std::optional<bool> tkVerified;  // set when the catalogue gave a TK
+  // A read-back got no valid answer, or the adapter failed (which ends the
+  // programming: no byte is written after it).
+  bool unanswered = false;
 
   bool succeeded() const { return outcome == IdOutcome::Written && idVerified && tkVerified.value_or(true); }
 };

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
-#include <iostream>
 #include <optional>
+#include <utility>
 
 #include "platform/timed_read.h"
 
@@ -77,13 +77,12 @@ FtdiDriver::~FtdiDriver() { open_.clear(); }
 
 void FtdiDriver::setDiagnosticSink(DiagnosticSink sink) { sink_ = std::move(sink); }
 
-void FtdiDriver::diagnose(const std::string& line) {
-  if (sink_) {
-    sink_(line);
-  } else {
-    std::cerr << line << '\n';
-  }
+void FtdiDriver::hint(DriverHint found, const std::string& line) {
+  hints_.push_back(std::move(found));
+  if (sink_) sink_(line);
 }
+
+std::vector<DriverHint> FtdiDriver::takeHints() { return std::exchange(hints_, {}); }
 
 FtdiDriver::OpenAdapter* FtdiDriver::find(AdapterHandle h) {
   auto it = open_.find(h);
@@ -144,7 +143,9 @@ void FtdiDriver::reportOpenFailure(const FtdiDeviceList::Entry& entry, int code,
   std::snprintf(line, sizeof line, "navk: cannot open the FTDI adapter on USB bus %03u device %03u (%s); %ssee %s",
                 entry.bus, entry.address, why ? why : "unknown error", likelyPermission ? "no permission? " : "",
                 "docs/linux-adapters.md");
-  diagnose(line);
+  hint({likelyPermission ? DriverHint::Kind::NoPermission : DriverHint::Kind::OpenFailed, entry.bus, entry.address,
+        why ? why : ""},
+       line);
 }
 
 DriverStatus FtdiDriver::readEeprom(AdapterHandle h, std::uint32_t wordAddress, std::uint16_t& word) {
@@ -318,9 +319,9 @@ CbusConfig FtdiDriver::checkCbusConfig(OpenAdapter& a) {
   }
   a.cbus = config;
   if (config == CbusConfig::NotGpio) {
-    diagnose(
-        "navk: the Dongle's CBUS2/CBUS3 are not configured as GPIO (I/O mode) in its EEPROM, so the "
-        "device cannot be restarted; see docs/linux-adapters.md");
+    hint({DriverHint::Kind::CbusNotGpio, 0, 0, ""},
+         "navk: the Dongle's CBUS2/CBUS3 are not configured as GPIO (I/O mode) in its EEPROM, so the "
+         "device cannot be restarted; see docs/linux-adapters.md");
   }
   return config;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/adapter_driver.h"
 #include "platform/clock.h"
@@ -46,8 +47,10 @@ namespace navk {
 //
 // The restart and mode lines CBUS2 and CBUS3 work only when the adapter's
 // EEPROM configures them as GPIO. The first CBUS bit-bang on an open handle
-// checks that once and, when they are not, reports one line on the diagnostic
-// sink (standard error by default) pointing at docs/linux-adapters.md.
+// checks that once. That finding, and an adapter that cannot be opened (no
+// permission: the udev rule is missing), become hints that the adapter layer
+// takes (takeHints) and tells the operator; the diagnostic sink, when set,
+// gets an English line for each as well (the wire trace).
 class FtdiDriver final : public AdapterDriver {
  public:
   explicit FtdiDriver(Clock& clock);
@@ -79,8 +82,9 @@ class FtdiDriver final : public AdapterDriver {
   // requests) and remembers the answer; Unknown for an unknown handle.
   CbusConfig cbusConfig(AdapterHandle h);
 
-  // Where hints for the user go (one line each, no newline): standard error
-  // unless replaced, e.g. by the wire trace.
+  std::vector<DriverHint> takeHints() override;
+
+  // Where a line for each hint goes as well (no newline), e.g. the wire trace.
   using DiagnosticSink = std::function<void(const std::string& line)>;
   void setDiagnosticSink(DiagnosticSink sink);
 
@@ -89,13 +93,14 @@ class FtdiDriver final : public AdapterDriver {
   OpenAdapter* find(AdapterHandle h);
   CbusConfig checkCbusConfig(OpenAdapter& adapter);
   void reportOpenFailure(const FtdiDeviceList::Entry& entry, int code, const char* why);
-  void diagnose(const std::string& line);
+  void hint(DriverHint found, const std::string& line);
 
   Clock& clock_;
   FtdiDeviceList devices_;  // declared before open_: outlives every open handle
   std::map<AdapterHandle, std::unique_ptr<OpenAdapter>> open_;
   AdapterHandle nextHandle_ = 1;
   DiagnosticSink sink_;
+  std::vector<DriverHint> hints_;
   std::set<std::uint16_t> reportedOpenFailures_;  // bus << 8 | address
 };
 

@@ -39,9 +39,10 @@ enum class TransferOutcome {
   NoHandshake,           // aborted: 0xB6 was not answered by its echo and 0xC6
   UnknownVerdict,        // aborted: a verdict other than 0x00 and 0xFF, or none in time
   BlockRefused,          // aborted: one block refused kMaxBlockAttempts times
+  AdapterFailed,         // aborted: the adapter refused the handshake or a block
 };
 
-// True for the three outcomes that stop before the end command.
+// True for the outcomes that stop before the end command.
 bool transferAborted(TransferOutcome outcome);
 
 // The frame that carries block `number` of the lower region.
