@@ -21,6 +21,7 @@ const char* transferName(TransferOutcome t) {
     case TransferOutcome::UnknownVerdict: return "unknown-verdict";
     case TransferOutcome::BlockRefused: return "block-refused";
     case TransferOutcome::AdapterFailed: return "adapter-failed";
+    case TransferOutcome::EndCommandFailed: return "end-command-failed";
   }
   return "unknown";
 }
@@ -47,6 +48,8 @@ Outcome transferFailure(TransferOutcome t) {
       return failed(ExitCode::NoAnswer, "the bootloader gave no or an unknown block verdict");
     case TransferOutcome::AdapterFailed:
       return failed(ExitCode::NoAnswer, "the adapter failed during the transfer");
+    case TransferOutcome::EndCommandFailed:
+      return failed(ExitCode::NoAnswer, "the end command did not reach the device: it stays in its bootloader");
   }
   return succeeded();
 }

@@ -104,7 +104,8 @@ EXIT STATUS
         --simulate/--trace value
     3   no adapter: none listed, or the chosen one cannot be opened
     4   no or wrong answer from the device (also: bootloader handshake or
-        block verdict missing, an adapter that fails during a command)
+        block verdict missing, a transfer whose end command did not go out,
+        an adapter that fails during a command)
     5   verification failed: the device answered but does not hold what was
         written (ID/TK read-back, settings read-back, a firmware transfer that
         needed repeated blocks: "Programmierung fehlgeschlagen!")

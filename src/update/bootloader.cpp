@@ -1,5 +1,6 @@
 #include "update/bootloader.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <span>
@@ -71,6 +72,14 @@ class Dialogue {
     return link_.AdapterRead(handle_, echo.data(), count) >= 0;
   }
 
+  // True when the line gave back exactly what was sent: the bytes went out.
+  bool echoed(std::span<const std::uint8_t> sent) {
+    std::array<std::uint8_t, kBlockFrameLength> echo{};
+    const int count = static_cast<int>(sent.size());
+    return link_.AdapterRead(handle_, echo.data(), count) == count &&
+           std::equal(sent.begin(), sent.end(), echo.begin());
+  }
+
  private:
   AdapterAccess& link_;
   AdapterHandle handle_;
@@ -85,7 +94,8 @@ TransferOutcome abortWith(Console& console, const std::string& text, TransferOut
 }  // namespace
 
 bool transferAborted(TransferOutcome outcome) {
-  return outcome != TransferOutcome::Succeeded && outcome != TransferOutcome::CompletedWithRepeats;
+  return outcome != TransferOutcome::Succeeded && outcome != TransferOutcome::CompletedWithRepeats &&
+         outcome != TransferOutcome::EndCommandFailed;
 }
 
 BlockFrame blockFrame(const ImageRegion& lower, int number) {
@@ -151,8 +161,14 @@ TransferOutcome transferImage(AdapterAccess& link, AdapterHandle handle, const I
     return abortWith(console, "Unbekannte Blockantwort", TransferOutcome::UnknownVerdict);
   }
 
-  line.sendTraced(label, boot::kEndCommand);
-  line.readEcho(static_cast<int>(boot::kEndCommand.size()));
+  // Without the end command the device stays in its bootloader, whatever the
+  // blocks' verdicts were.
+  if (!line.sendTraced(label, boot::kEndCommand) || !line.echoed(boot::kEndCommand)) {
+    console.append(tr("Programmierung fehlgeschlagen!"));
+    dialogs.beep(BeepKind::Hand);
+    view.transferEnded();
+    return TransferOutcome::EndCommandFailed;
+  }
 
   console.clear();
   std::string message;

@@ -250,5 +250,28 @@ TEST(Transfer, AnAdapterThatFailsEndsTheTransferThereAndSaysWhy) {
   }
 }
 
+TEST(Transfer, AnEndCommandThatDidNotGoOutIsAFailedTransfer) {
+  const std::string writeFailed = "Dongle-Fehler: Schreiben fehlgeschlagen (Dongle getrennt oder gestört) !!!";
+  // Every block goes out and is accepted; the adapter vanishes one byte into
+  // the end command.
+  BootloaderLine line;
+  line.s.link.setProblemConsole(&line.console);
+  line.s.world().adapter(0).unplugAfterBytes(1 + 2 * kBlockFrameLength + 1);
+
+  EXPECT_EQ(line.transfer(test::programImage(0x40)), TransferOutcome::EndCommandFailed);
+
+  EXPECT_EQ(line.console.only({"Block ok"}).size(), 2u);
+  const auto& lines = line.console.lines;
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+            (std::vector<std::string>{writeFailed, kFailed}))
+      << "the adapter's reason stays in view";
+  EXPECT_EQ(line.console.clears, 0);
+  EXPECT_EQ(std::count(line.console.history.begin(), line.console.history.end(), kSuccess), 0);
+  EXPECT_EQ(line.dialogs.beeps, std::vector<BeepKind>{BeepKind::Hand});
+  EXPECT_EQ(line.view.events, (std::vector<std::string>{"started 2", "ended"})) << "no success colours";
+  EXPECT_FALSE(line.s.device().state().firmwareValid) << "the device still waits in its bootloader";
+}
+
 }  // namespace
 }  // namespace navk
