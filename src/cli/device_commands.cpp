@@ -16,6 +16,17 @@ Outcome deviceFailure(const CommandContext& ctx, const std::string& what) {
   return failed(ExitCode::NoAnswer, what);
 }
 
+std::string answerText(const AnswerOutcome& answer) {
+  switch (answer.status) {
+    case ReplyStatus::Valid: return "valid answer";
+    case ReplyStatus::ChecksumWrong: return "wrong checksum";
+    case ReplyStatus::AdapterError: return "the adapter failed";
+    case ReplyStatus::Short: break;
+  }
+  if (answer.received <= 0) return "no answer";
+  return "short answer, " + std::to_string(answer.received) + " of " + std::to_string(answer.expected) + " bytes";
+}
+
 Outcome runPorts(CommandContext& ctx, const Command&, Report& report) {
   const std::vector<PortEntry> ports = searchPorts(ctx.link, ctx.console);
   cJSON* list = cJSON_AddArrayToObject(report.values(), "ports");

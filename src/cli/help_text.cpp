@@ -69,8 +69,9 @@ COMMANDS
                        has.
     recalibrate        measure the potentiometers again, then read all data.
     send FILE.ini      load the settings file into addresses 8..27 ("Datei:
-                       V..."), send all 28 bytes with verification, read back
-                       and compare. Needs a connect or read before it.
+                       V..."), send all 28 bytes, read them back and compare
+                       addresses 8..27 (up to three rounds). Needs a connect
+                       or read before it.
     save FILE.ini      save the parameter block as last read, with the HWID
                        last shown ("HW-ID?" before any) and the comment, into
                        FILE.ini; other sections and keys of the file are kept.
@@ -107,8 +108,8 @@ EXIT STATUS
         block verdict missing, a transfer whose end command did not go out,
         an adapter that fails during a command)
     5   verification failed: the device answered but does not hold what was
-        written (ID/TK read-back, settings read-back, a firmware transfer that
-        needed repeated blocks: "Programmierung fehlgeschlagen!")
+        written (ID/TK read-back, settings read-back of 8..27, a firmware
+        transfer that needed repeated blocks: "Programmierung fehlgeschlagen!")
     6   invalid file: an input file is missing, unreadable or invalid (broken
         HEX, no program data), or an output file cannot be written
     7   refused: a command that writes to the device was given without --yes;

@@ -21,6 +21,27 @@ constexpr int kAfterRecalibrateMs = 500;
 // The 71-hyphen line that separates failure reports.
 extern const char* const kSeparatorLine;
 
+// How a send-all ended.
+enum class SendOutcome {
+  Refused,        // the operator did not confirm; nothing sent
+  EditorRefused,  // an editor holds no valid value; nothing sent
+  NoReadBack,     // no valid read-back after the last round, or the adapter failed
+  Differs,        // the last round's read-back differs from the block in 8..27
+  Sent,           // the device holds the block; the displays were refreshed
+};
+
+struct SendResult {
+  SendOutcome outcome = SendOutcome::Refused;
+  ParameterBlock sent{};                   // the block as taken from the editors
+  std::optional<ParameterBlock> readBack;  // the last valid read-back, bytes 0..27
+
+  bool succeeded() const { return outcome == SendOutcome::Sent; }
+};
+
+// The first address from 8 on where the device holds another byte than was
+// sent; the carried bytes 0..7 are not compared.
+std::optional<int> firstEditedDifference(const ParameterBlock& sent, const ParameterBlock& held);
+
 // How the last request of an operation was answered, for reports that say
 // what went wrong (no answer, a short one, a wrong checksum, the adapter).
 struct AnswerOutcome {
@@ -52,9 +73,9 @@ class DeviceOperations {
   std::optional<std::uint8_t> infoQuery();
   // Whether the command went out and the read-all after it was valid.
   bool recalibrate();
-  // Writes the 28 bytes and verifies with a read-back; returns whether the
-  // device answered the read-back.
-  bool sendAll();
+  // Writes the 28 bytes and reads them back, up to three rounds, until the
+  // device holds addresses 8..27 as sent; then refreshes the displays.
+  SendResult sendAll();
 
   // Called after a successful connect in extended mode with the hardware ID,
   // to look it up in the ID catalogue.

@@ -60,6 +60,24 @@ TEST_F(SendAllTest, ABadReadBackRepeatsTheWholeTransferThreeTimes) {
   EXPECT_TRUE(form->bbSend->isEnabled());
 }
 
+TEST_F(SendAllTest, ADeviceThatDoesNotTakeTheBytesFailsAfterThreeRoundsAndNamesTheByte) {
+  start("fault=nowrite");
+  connectDevice();
+  auto* f = form.get();
+  f->udOffsetMin->setPosition(99);  // the device holds 60
+  dialogs.answers.push_back(true);
+  f->bbSend->click();
+
+  EXPECT_EQ(traceEvents("WAIT 450").size(), 3u) << "a difference fails the round";
+  EXPECT_EQ(log(), (QStringList{"Übertrage die Einstellungen...", "Prüfe die Übertragung...",
+                                "Einstellung an Adresse 12 nicht übernommen: gesendet 99, gelesen 60 !!!",
+                                "Fehler beim Auslesen der Einstellungen!"}));
+  EXPECT_FALSE(history.contains("Die Einstellungen wurden übertragen!"));
+  EXPECT_EQ(device().state().memory[12], 60);
+  EXPECT_EQ(f->udOffsetMin->position(), 99) << "the editor keeps what was meant to be sent";
+  EXPECT_TRUE(f->bbSend->isEnabled());
+}
+
 TEST_F(SendAllTest, NoQuestionWithWarningsOffAndNothingSentOnNo) {
   start();
   connectDevice();
