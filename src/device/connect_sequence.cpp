@@ -3,7 +3,14 @@
 
 namespace navk {
 
+void DeviceOperations::forgetDevice() {
+  s_.read.readSucceeded = false;
+  view_.setSendEnabled(false);
+}
+
 ConnectResult DeviceOperations::connect() {
+  // Whatever the editors show belongs to the connection before this one.
+  forgetDevice();
   const ConnectResult r = connectDevice(s_.link, s_.console, s_.flags.verboseOutput,
                                         [this](bool enabled) { view_.setWindowEnabled(enabled); });
   if (r.status != ConnectStatus::Connected) return r;

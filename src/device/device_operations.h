@@ -61,7 +61,12 @@ class DeviceOperations {
 
   // Restart into setup mode, identity, then the quiet read-all and the
   // version query. Returns how the device answered the connect request.
+  // Send is disabled first and enabled again only by a valid read-all.
   ConnectResult connect();
+  // The editors no longer show what the device on the chosen adapter holds
+  // (a new connection, another adapter): Send is disabled until a read-all
+  // succeeds.
+  void forgetDevice();
   // Restart into operating mode; false when no adapter could be opened or a
   // pin change failed (then the device is not in operating mode).
   bool disconnect();

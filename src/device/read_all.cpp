@@ -27,15 +27,18 @@ bool DeviceOperations::readAll() {
         }
         if (r.valid()) {
           if (!s_.read.checkOnlyRead) takeOver(r.reply);
-          s_.read.quietRead = false;
           s_.read.readSucceeded = true;
-          s_.read.checkOnlyRead = false;
         }
       }
     }
     if (!s_.read.readSucceeded) ++failed;
   }
   view_.setBusy(Operation::Read, false);
+  // The one-shot flags were meant for this read only, whatever became of it:
+  // left set, they would silence the next Read or keep a new device's block
+  // out of the editors.
+  s_.read.quietRead = false;
+  s_.read.checkOnlyRead = false;
 
   if (s_.read.readSucceeded) {
     if (view_.pollingActive()) view_.rearmPolling();

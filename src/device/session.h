@@ -17,7 +17,9 @@ struct ProgramFlags {
 };
 
 // State set and tested around read-all. The two one-shot flags are set by a
-// caller just before read-all and cleared together by a valid reply.
+// caller just before read-all and cleared together when it ends, whatever its
+// outcome. readSucceeded also goes back to false when the device may have
+// changed (a connect, another adapter).
 struct ReadAllState {
   bool readSucceeded = false;
   bool quietRead = false;      // no completion line, no comment, no count

@@ -165,6 +165,7 @@ void TForm1::setExtendedMode(bool on) {
 // ---- port search ----
 
 void TForm1::bbSearchComClick() {
+  ops_->forgetDevice();
   const std::vector<PortEntry> ports = searchPorts(link_, *console_);
   cbCom->clear();
   for (const PortEntry& p : ports) cbCom->addItem(QString::fromStdString(portIdText(p.portId)));
@@ -182,6 +183,8 @@ void TForm1::bbSearchComClick() {
 }
 
 void TForm1::cbComChange() {
+  // Send waits for a read of the device on the adapter chosen now.
+  ops_->forgetDevice();
   std::optional<std::string> selected;
   if (cbCom->currentIndex() >= 0) selected = cbCom->currentText().toStdString();
   choosePort(link_, selected);

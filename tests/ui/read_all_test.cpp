@@ -107,6 +107,27 @@ TEST_F(ReadAllTest, CheckOnlyReadChangesNothingAndClearsItsFlag) {
   EXPECT_NE(f->udOffsetMin->position(), 99);
 }
 
+TEST_F(ReadAllTest, AFailedReadLeavesNoOneShotFlagForTheNextOne) {
+  start();
+  connectDevice();
+  auto* f = form.get();
+  // Send-all sets both flags for its read-back; the device refuses them all.
+  device().faults().checksumOff = true;
+  dialogs.answers.push_back(true);
+  f->bbSend->click();
+  ASSERT_EQ(log().last(), "Fehler beim Auslesen der Einstellungen!");
+  EXPECT_FALSE(f->session().read.quietRead);
+  EXPECT_FALSE(f->session().read.checkOnlyRead);
+
+  // The next Read is reported and shows what the device holds.
+  device().faults().checksumOff = false;
+  writeDeviceByte(12, 77);
+  f->bbRead->click();
+  EXPECT_EQ(log().last(), "Gerät wurde ausgelesen!");
+  EXPECT_EQ(f->udOffsetMin->position(), 77);
+  EXPECT_TRUE(f->edComment->text().startsWith("Ausgelesene Werte Nr."));
+}
+
 TEST_F(ReadAllTest, RecalibrationSendsItsCommandThenReadsQuietly) {
   storePreference("Admin", 1);
   start();
