@@ -109,17 +109,39 @@ TEST_F(SendAllTest, VerboseSendListsSentAndReadBytes) {
 }
 
 TEST_F(SendAllTest, ABadPotentiometerTextSendsNothingAndLeavesTheButtonUsable) {
+  struct Case {
+    const char* text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"zwei", "'zwei' ist kein gültiger Integerwert"},
+      // Stored modulo 256 these would go out as 44 and 255.
+      {"300", "'300' liegt nicht im Bereich 0-255"},
+      {"-1", "'-1' liegt nicht im Bereich 0-255"},
+      {"256", "'256' liegt nicht im Bereich 0-255"},
+  };
   storePreference("Admin", 1);
   start();
   connectDevice();
-  form->edPot2->setText("zwei");
-  dialogs.answers.push_back(true);
-  const std::size_t writesBefore = traceEvents("WRITE").size();
-  form->bbSend->click();
-  EXPECT_EQ(traceEvents("WRITE").size(), writesBefore);
-  EXPECT_EQ(dialogs.errors, std::vector<std::string>{"'zwei' ist kein gültiger Integerwert"});
-  EXPECT_TRUE(form->bbSend->isEnabled());
-  EXPECT_FALSE(form->pbAktiv->isVisible());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    dialogs.errors.clear();
+    form->edPot2->setText(c.text);
+    dialogs.answers.push_back(true);
+    const std::size_t writesBefore = traceEvents("WRITE").size();
+    form->bbSend->click();
+    EXPECT_EQ(traceEvents("WRITE").size(), writesBefore);
+    EXPECT_EQ(dialogs.errors, std::vector<std::string>{c.error});
+    EXPECT_TRUE(form->bbSend->isEnabled());
+    EXPECT_FALSE(form->pbAktiv->isVisible());
+  }
+  // The ends of the range go out as they are.
+  for (const char* text : {"0", "255"}) {
+    form->edPot2->setText(text);
+    dialogs.answers.push_back(true);
+    form->bbSend->click();
+    EXPECT_EQ(device().state().memory[22], QString(text).toInt()) << text;
+  }
 }
 
 TEST_F(SendAllTest, WithoutAnAdapterItEndsAfterThreeRounds) {
