@@ -179,7 +179,10 @@ void TForm1::bbSearchComClick() {
   cbCom->setCurrentIndex(0);
   cbComChange();
   bbUpdate->setEnabled(true);
+  // A search that found nothing disabled both; Disconnect comes back with
+  // Connect, or a device left in setup mode could not be released.
   bbConnect->setEnabled(true);
+  bbDisconnect->setEnabled(true);
 }
 
 void TForm1::cbComChange() {
