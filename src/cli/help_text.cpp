@@ -111,7 +111,8 @@ EXIT STATUS
         written (ID/TK read-back, settings read-back of 8..27, a firmware
         transfer that needed repeated blocks: "Programmierung fehlgeschlagen!")
     6   invalid file: an input file is missing, unreadable or invalid (broken
-        HEX, no program data), or an output file cannot be written
+        HEX, no program data, a catalogue TK outside 0..255), or an output
+        file cannot be written
     7   refused: a command that writes to the device was given without --yes;
         nothing was sent
     8   the hardware ID is not in the ID catalogue

@@ -36,6 +36,8 @@ Outcome runId(CommandContext& ctx, const Command& c, Report& report) {
       return failed(ExitCode::Usage, ctx.dialogs.lastMessage());
     case IdOutcome::NotInCatalogue:
       return notFound(c);
+    case IdOutcome::BadTk:
+      return failed(ExitCode::InvalidFile, ctx.dialogs.lastMessage());
     case IdOutcome::Written:
       break;
   }

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "identity/catalogue.h"
+#include "identity/id_programming.h"
 #include "update/firmware_image.h"
 
 namespace navk::cli {
@@ -26,7 +27,13 @@ Outcome checkFirmware(const Command& c, Console& console) {
 
 Outcome checkCatalogue(const Command& c) {
   CatalogueInfo info;
-  if (lookupCatalogue(c.catalogue, c.id, info) == kCatalogueFound) return succeeded();
+  if (lookupCatalogue(c.catalogue, c.id, info) == kCatalogueFound) {
+    if (catalogueTkUsable(info.tk)) return succeeded();
+    const ParameterInfo& tkByte = kParameters[addr::kTempKompFaktor];
+    return failed(ExitCode::InvalidFile, "the catalogue " + c.catalogue + " gives hardware ID " + std::to_string(c.id) +
+                                             " the TK " + std::to_string(info.tk) + ", outside " +
+                                             std::to_string(tkByte.min) + ".." + std::to_string(tkByte.max));
+  }
   if (!readable(c.catalogue)) return failed(ExitCode::InvalidFile, "cannot read the catalogue " + c.catalogue);
   return failed(ExitCode::NotInCatalogue,
                 "hardware ID " + std::to_string(c.id) + " is not in the catalogue " + c.catalogue);

@@ -57,6 +57,11 @@ int verifiedByteWrite(Session& s, std::uint8_t address, std::uint8_t value) {
   return r.verified() ? *r.readBack : -1;
 }
 
+bool catalogueTkUsable(int tk) {
+  const ParameterInfo& byte = kParameters[addr::kTempKompFaktor];
+  return tk == kNoTk || (tk >= byte.min && tk <= byte.max);
+}
+
 IdResult programIdentity(Session& s, IdProgrammingView& view, const std::string& idText,
                          const std::string& cataloguePath) {
   IdResult result;
@@ -85,6 +90,15 @@ IdResult programIdentity(Session& s, IdProgrammingView& view, const std::string&
     view.showCatalogueLine(kIdNotFoundText);
     s.console.append(kIdNotFoundText);
     result.outcome = IdOutcome::NotInCatalogue;
+    return result;
+  }
+  if (!catalogueTkUsable(info.tk)) {
+    // Written modulo 256, 300 would put 44 into the device while the window
+    // showed 255.
+    const ParameterInfo& byte = kParameters[addr::kTempKompFaktor];
+    s.dialogs.info(NAVK_TRF("FEHLER:\nDer TK %d der ID %d in der ID-Datei ist falsch!\n\n(Bereich %d-%d)\n", info.tk,
+                            static_cast<int>(*id), byte.min, byte.max));
+    result.outcome = IdOutcome::BadTk;
     return result;
   }
 

@@ -52,6 +52,7 @@ enum class IdOutcome {
   OutOfRange,      // outside 0..65535
   NoCatalogue,     // no catalogue path given
   NotInCatalogue,  // nothing sent
+  BadTk,           // the catalogue's TK for the ID does not fit the TK byte; nothing sent
   Written,         // both ID bytes (and the TK, if any) were written; see the flags
 };
 
@@ -66,9 +67,14 @@ struct IdResult {
   bool succeeded() const { return outcome == IdOutcome::Written && idVerified && tkVerified.value_or(true); }
 };
 
+// Whether a catalogue TK can be programmed: "no TK" (kNoTk), or a value the
+// TK byte (address 27) holds.
+bool catalogueTkUsable(int tk);
+
 // Looks the ID up in the catalogue, writes it to addresses 200/201 and, when
 // the catalogue gives one, the TK to address 27; every byte is read back.
-// Asks for confirmation first, always.
+// Asks for confirmation first, always. An entry whose TK the byte cannot
+// hold is refused before anything is written.
 IdResult programIdentity(Session& session, IdProgrammingView& view, const std::string& idText,
                          const std::string& cataloguePath);
 

@@ -20,6 +20,7 @@ const std::string kBrokenHex = "@BROKEN";
 const std::string kMissing = "@MISSING";
 const std::string kCatalogue = "@CATALOGUE";
 const std::string kSettings = "@SETTINGS";
+const std::string kBadTkCatalogue = "@BADTK";
 
 struct FailureCase {
   const char* name;
@@ -50,6 +51,8 @@ const std::vector<FailureCase> kCases = {
     {"BrokenHex", {"--simulate=fast", "--yes", "connect", "flash", kBrokenHex}, 6, "ist kein gueltges Hex-File", true},
     {"MissingSettings", {"--simulate=fast", "--yes", "connect", "send", kMissing}, 6, "cannot read the settings file", true},
     {"MissingCatalogue", {"--simulate=fast", "--yes", "id", "300", "--catalogue", kMissing}, 6, "cannot read the catalogue", true},
+    {"CatalogueTkOutOfRange", {"--simulate=fast", "--yes", "connect", "id", "302", "--catalogue", kBadTkCatalogue}, 6,
+     "gives hardware ID 302 the TK 300, outside 0..255", true},
     {"SendWithoutYes", {"--simulate=fast", "connect", "send", kSettings}, 7, "confirm with --yes", true},
     {"FlashWithoutYes", {"--simulate=fast", "connect", "flash", kFirmware}, 7, "confirm with --yes", true},
     {"IdWithoutYes", {"--simulate=fast", "connect", "id", "300", "--catalogue", kCatalogue}, 7, "confirm with --yes", true},
@@ -68,6 +71,7 @@ TEST_P(NavkctlFailure, EndsWithItsExitCodeAndReason) {
   writeBytes(dir.file("fw.hex"), firmwareHex(31));
   // The data record's checksum is one too low.
   writeBytes(dir.file("broken.hex"), ":0100000000FE\n:00000001FF\n");
+  writeBytes(dir.file("badtk.json"), R"({"IDS":[{"ID":302,"TYP":"NK-2","TK":300}]})");
   const std::string trace = dir.file("wire.trace");
 
   std::vector<std::string> args{"--trace", trace};
@@ -75,7 +79,8 @@ TEST_P(NavkctlFailure, EndsWithItsExitCodeAndReason) {
                                                      {kBrokenHex, dir.file("broken.hex")},
                                                      {kMissing, dir.file("missing")},
                                                      {kCatalogue, dataFile("catalogue.json")},
-                                                     {kSettings, dataFile("line_settings.ini")}};
+                                                     {kSettings, dataFile("line_settings.ini")},
+                                                     {kBadTkCatalogue, dir.file("badtk.json")}};
   for (const std::string& a : c.args) args.push_back(files.count(a) ? files.at(a) : a);
   const NavkctlRun run = runNavkctl(args, dir);
 
