@@ -79,7 +79,9 @@ COMMANDS
     eeprom read FROM [TO]
                        list the memory bytes FROM..TO (0..255).
     eeprom write ADDR VALUE
-                       write VALUE (0..255) at ADDR (0..253). Not read back.
+                       write VALUE (0..255) at ADDR (0..253) and read it
+                       back (exit 5 when the device holds another byte, 4
+                       when no valid answer came).
     eeprom dump        list the whole 256-byte memory image.
     id ID --catalogue FILE
                        program the hardware ID (0..65535) and, when the

@@ -11,8 +11,12 @@ void logByte(Console& console, int address, std::uint8_t value) {
 }
 }  // namespace
 
+bool confirmEepromWrite(Session& s) {
+  return s.dialogs.askYesNo(tr("ACHTUNG:\nSoll das EEprom an der angegebenen Adresse überschrieben werden?\n"));
+}
+
 bool writeEepromByte(Session& s, std::uint8_t address, std::uint8_t value) {
-  if (!s.dialogs.askYesNo(tr("ACHTUNG:\nSoll das EEprom an der angegebenen Adresse überschrieben werden?\n"))) return false;
+  if (!confirmEepromWrite(s)) return false;
   const auto frame = writeByteFrame(address, value);
   if (!frame) return false;
   s.link.EnsureAdapterOpen();

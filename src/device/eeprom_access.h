@@ -7,6 +7,9 @@
 
 namespace navk {
 
+// Asks the operator whether the byte may be written (always asked).
+bool confirmEepromWrite(Session& session);
+
 // Writes one byte of the device's memory after the operator confirmed it
 // (always asked). Addresses above 253 are registers and cannot be written.
 // Returns whether the byte was sent (and echoed by the adapter); it is not

@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "cli/json_objects.h"
 #include "cli/navkctl_process.h"
 
@@ -40,6 +42,49 @@ TEST(NavkctlTruth, AFlashWhoseEndCommandWasCutFailsAndTheUnitStaysInItsBootloade
   const NavkctlRun again = runNavkctl({sim, "connect"}, dir);
   EXPECT_EQ(again.exitCode, 4);
   EXPECT_THAT(again.outLines(), Contains("NICHT verbunden(1) !"));
+}
+
+// The byte at `address` as a fresh run on the same unit reads it.
+std::optional<int> byteOnTheUnit(const std::string& sim, int address, const TempDir& dir) {
+  const NavkctlRun run = runNavkctl({sim, "--json", "connect", "eeprom", "read", std::to_string(address)}, dir);
+  const std::vector<Json> objects = parseObjects(run);
+  if (run.exitCode != 0 || objects.size() != 2) return std::nullopt;
+  const cJSON* bytes = member(objects[1], "bytes");
+  return static_cast<int>(number(cJSON_GetArrayItem(bytes, 0), "value"));
+}
+
+TEST(NavkctlTruth, AnEepromWriteSucceedsOnlyWhenTheByteReadsBack) {
+  struct Case {
+    const char* fault;
+    int exitCode;
+    std::optional<int> readBack;  // in the JSON report
+    int held;                     // what the unit holds at address 30 afterwards
+  };
+  const Case cases[] = {
+      {"", 0, 77, 77},
+      {"nowrite", 5, 0xFF, 0xFF},           // memory 28..253 starts erased
+      {"readpair", 4, std::nullopt, 77},    // taken, but the read-back is inconsistent
+      {"unplug:10", 4, std::nullopt, 0xFF}, // the adapter vanishes one byte into the frame
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    TempDir dir;
+    const std::string sim = "--simulate=fast,state=" + dir.file("unit.state");
+    const std::string fault = *c.fault ? std::string(",fault=") + c.fault : "";
+
+    const NavkctlRun run = runNavkctl({sim + fault, "--yes", "--json", "connect", "eeprom", "write", "30", "77"}, dir);
+
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    const std::vector<Json> objects = parseObjects(run);
+    ASSERT_EQ(objects.size(), 2u);
+    const cJSON* readBack = member(objects[1], "readBack");
+    if (c.readBack) {
+      EXPECT_EQ(number(objects[1].get(), "readBack"), *c.readBack);
+    } else {
+      EXPECT_TRUE(cJSON_IsNull(readBack));
+    }
+    EXPECT_EQ(byteOnTheUnit(sim, 30, dir), c.held);
+  }
 }
 
 }  // namespace
