@@ -110,8 +110,9 @@ EXIT STATUS
         block verdict missing, a transfer whose end command did not go out,
         an adapter that fails during a command)
     5   verification failed: the device answered but does not hold what was
-        written (ID/TK read-back, settings read-back of 8..27, a firmware
-        transfer that needed repeated blocks: "Programmierung fehlgeschlagen!")
+        written (ID/TK read-back, eeprom write read-back, settings read-back
+        of 8..27, a firmware transfer that needed repeated blocks:
+        "Programmierung fehlgeschlagen!")
     6   invalid file: an input file is missing, unreadable or invalid (broken
         HEX, no program data, a catalogue TK outside 0..255), or an output
         file cannot be written

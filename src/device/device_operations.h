@@ -92,6 +92,8 @@ class DeviceOperations {
   // How the device answered the last request of read-all, the version and
   // info queries and recalibration.
   const AnswerOutcome& lastAnswer() const { return lastAnswer_; }
+  // How the device answered the last attempt of the last read-all.
+  const AnswerOutcome& lastReadAllAnswer() const { return readAllAnswer_; }
 
  private:
   // The 28 write frames of send-all; false when the adapter failed.
@@ -106,6 +108,7 @@ class DeviceOperations {
   ConnectLookup lookup_;
   ReadAllReply lastReply_;
   AnswerOutcome lastAnswer_;
+  AnswerOutcome readAllAnswer_;
 };
 
 }  // namespace navk

@@ -10,12 +10,13 @@ bool DeviceOperations::readAll() {
   s_.read.readSucceeded = false;
   view_.processEvents();
   s_.link.EnsureAdapterOpen();
-  lastAnswer_ = {ReplyStatus::Short, 0, kReadAllReplyLength};
+  lastAnswer_ = readAllAnswer_ = {ReplyStatus::Short, 0, kReadAllReplyLength};
 
   int failed = 0;
   while (!s_.read.readSucceeded && failed < kReadAllAttempts) {
     if (s_.link.isOpen()) {
       const ExchangeResult r = ask(commandFrame(command::kReadAll), request::kReadAll);
+      readAllAnswer_ = lastAnswer_;
       // The adapter refused the request: asking again would only fail again.
       if (r.status == ReplyStatus::AdapterError) break;
       if (r.received == kReadAllReplyLength) {

@@ -44,6 +44,31 @@ TEST(NavkctlTruth, AFlashWhoseEndCommandWasCutFailsAndTheUnitStaysInItsBootloade
   EXPECT_THAT(again.outLines(), Contains("NICHT verbunden(1) !"));
 }
 
+TEST(NavkctlTruth, AFailureSaysWhatCameBackNotJustThatNothingDid) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string reason;  // the tool's own line on stderr
+  };
+  const Case cases[] = {
+      {{"--simulate=fast,fault=silent", "connect"}, "connect: the device did not answer the connect request"},
+      {{"--simulate=fast,fault=short:1", "connect"},
+       "connect: the device's answer to the connect request was short: 4 of 5 bytes"},
+      {{"--simulate=fast,fault=checksum", "connect"},
+       "connect: the device answered the connect request with a wrong checksum"},
+      {{"--simulate=fast,fault=unplug:0", "connect"}, "connect: the adapter failed while connecting"},
+      {{"--simulate=fast,fault=readpair", "connect", "info"},
+       "info: no valid answer to the info query (wrong checksum)"},
+      {{"--simulate=fast", "read"}, "read: no valid read-all reply after 3 attempts (no answer)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    TempDir dir;
+    const NavkctlRun run = runNavkctl(c.args, dir);
+    EXPECT_EQ(run.exitCode, 4);
+    EXPECT_THAT(run.errLines(), Contains("navkctl: " + c.reason));
+  }
+}
+
 // The byte at `address` as a fresh run on the same unit reads it.
 std::optional<int> byteOnTheUnit(const std::string& sim, int address, const TempDir& dir) {
   const NavkctlRun run = runNavkctl({sim, "--json", "connect", "eeprom", "read", std::to_string(address)}, dir);
