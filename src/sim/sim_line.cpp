@@ -117,7 +117,7 @@ std::uint32_t SimLine::transmitQueueCount() {
 void SimLine::setPins(std::uint8_t levels) {
   const Clock::TimePoint now = clock_.now();
   deliverUntil(now);
-  if (device_) device_->onPins(levels, now);
+  if (device_) device_->onPins(levels, now, *this);
 }
 
 }  // namespace navk::sim
