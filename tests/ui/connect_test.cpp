@@ -19,7 +19,7 @@ bool coloured(const QWidget* w, const QColor& c) {
 }
 
 TEST_F(ConnectTest, ConnectReadsTheDeviceAndUnlocksTheWindow) {
-  start();
+  start("fault=boot-noise");  // a real unit's UART puts stray bytes on the line as it starts
   auto* f = form.get();
   f->bbConnect->click();
 
@@ -79,6 +79,15 @@ TEST_F(ConnectTest, VerboseConnectDumpsTheReplies) {
   EXPECT_TRUE(lines[0].startsWith("Adr:0 -> 0x"));
   EXPECT_TRUE(lines[68].startsWith("Adr:68 -> 0x0E (14)"));
   EXPECT_EQ(lines[69], "Gerät V2.3");
+}
+
+TEST_F(ConnectTest, VerboseConnectDumpsAReplyItThenRefuses) {
+  // The dump comes before the checksum test, so a refused reply is shown too.
+  start("fault=checksum");
+  type("parsu ");
+  form->bbConnect->click();
+  EXPECT_EQ(log(), (QStringList{"#0 -> 0x17 (23)", "#1 -> 0x00 (0)", "#2 -> 0x2A (42)", "#3 -> 0x0E (14)",
+                                "NICHT verbunden(2) !"}));
 }
 
 TEST_F(ConnectTest, DisconnectRestartsIntoOperatingModeAndLocksTheWindow) {

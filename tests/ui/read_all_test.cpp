@@ -92,6 +92,22 @@ TEST_F(ReadAllTest, ThreeBadRepliesReportTheFailureAndKeepTheDisplays) {
   EXPECT_TRUE(f->bbRead->isEnabled());
 }
 
+TEST_F(ReadAllTest, VerboseReadDumpsEachReplyBeforeItsChecksumIsTested) {
+  start();
+  connectDevice();
+  type("parsu\n");
+  device().faults().checksumOff = true;
+  form->bbRead->click();
+  // Each attempt cleared the log and dumped its reply; the last one stays,
+  // followed by the failure report.
+  const QStringList lines = log();
+  ASSERT_EQ(lines.size(), 69 + 3) << lines.join("\n").toStdString();
+  EXPECT_EQ(lines[0], QString::asprintf("Adr:0 -> 0x%02X (%d)", device().state().memory[0], device().state().memory[0]));
+  EXPECT_TRUE(lines[68].startsWith("Adr:68 -> 0x0E (14)"));
+  EXPECT_EQ(lines[69], QString(71, '-'));
+  EXPECT_EQ(history.filter("Adr:68 -> ").size(), 3) << "one dump per attempt";
+}
+
 TEST_F(ReadAllTest, CheckOnlyReadChangesNothingAndClearsItsFlag) {
   start();
   connectDevice();
