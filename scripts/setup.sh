@@ -11,11 +11,18 @@ packages=(
   libcjson-dev libftdi1-dev gettext
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   help2man           # the navk-manager(1) manual page, from its --help
-  # The window on a virtual X server, for the screenshots in docs/images.
-  xvfb xauth
+  # The emulated-adapter tests (tests/emulated) build against libumockdev
+  # and run under umockdev's preload library, which the package umockdev holds.
+  umockdev libumockdev-dev
+  # The window tests on a real X server (tests/x11) and the screenshots in
+  # docs/images: a virtual X server and a window manager.
+  xvfb xauth openbox
   # CI's checks: what the builds read (scripts/check-packages.sh), and the
   # Debian package (dpkg-shlibdeps for its Depends, lintian, appstreamcli).
   strace dpkg-dev lintian appstream
+  # scripts/fuzz.sh: the libFuzzer targets are built with clang, whose fuzzer
+  # runtime comes with libclang-rt-14-dev (clang only recommends it)
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -26,6 +26,10 @@ if [ "${NAVK_SANITIZE:-1}" != 0 ]; then
   ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 600
 fi
 
+# The parsers under coverage-guided fuzzing, each for a bounded time
+# (scripts/fuzz.sh). Set NAVK_FUZZ=0 to skip it while working.
+if [ "${NAVK_FUZZ:-1}" != 0 ]; then ./scripts/fuzz.sh; fi
+
 if [ "$NAVK_RECORD_READS" = 1 ]; then
   ./scripts/check-packages.sh
 fi

@@ -4,25 +4,29 @@
 
 namespace navk::app {
 
+std::string traceRealDriver(FtdiDriver& ftdi, Clock& clock, const std::string& path,
+                            std::unique_ptr<sim::WireTrace>& trace, std::unique_ptr<TracingDriver>& tracing) {
+  trace = sim::WireTrace::toFile(path);
+  if (!trace) return "cannot write the trace file " + path;
+  tracing = std::make_unique<TracingDriver>(ftdi, clock, *trace);
+  TracingDriver* traced = tracing.get();
+  ftdi.setDiagnosticSink([traced](const std::string& line) { traced->note(line); });
+  return {};
+}
+
 std::unique_ptr<Backend> makeBackend(bool simulate, const std::string& simOptions, const std::string& traceFile,
-                                     std::string& error) {
+                                     std::string& error, bool station) {
   auto backend = std::make_unique<Backend>();
   if (!simulate) {
     backend->clock = std::make_unique<RealClock>();
     backend->ftdi = std::make_unique<FtdiDriver>(*backend->clock);
     backend->driver = backend->ftdi.get();
     if (!traceFile.empty()) {
-      backend->trace = sim::WireTrace::toFile(traceFile);
-      if (!backend->trace) {
-        error = "cannot write the trace file " + traceFile;
-        return nullptr;
-      }
-      backend->tracing = std::make_unique<TracingDriver>(*backend->ftdi, *backend->clock, *backend->trace);
-      TracingDriver* tracing = backend->tracing.get();
-      // Hints about the adapter (no permission, CBUS pins not configured as
-      // GPIO) reach the operator through the console; the trace notes them.
-      backend->ftdi->setDiagnosticSink([tracing](const std::string& line) { tracing->note(line); });
-      backend->driver = tracing;
+      // Hints about the adapter reach the operator through the console; the
+      // trace notes them too.
+      error = traceRealDriver(*backend->ftdi, *backend->clock, traceFile, backend->trace, backend->tracing);
+      if (!error.empty()) return nullptr;
+      backend->driver = backend->tracing.get();
     }
     return backend;
   }
@@ -32,7 +36,8 @@ std::unique_ptr<Backend> makeBackend(bool simulate, const std::string& simOption
     return nullptr;
   }
   backend->clock = sim::makeSimClock(*parsed.config);
-  backend->world = sim::SimWorld::create(*parsed.config, *backend->clock, error);
+  backend->world = station ? sim::SimWorld::createStation(*parsed.config, *backend->clock, error)
+                           : sim::SimWorld::create(*parsed.config, *backend->clock, error);
   if (!backend->world) return nullptr;
   if (!traceFile.empty()) {
     error = backend->world->traceToFile(traceFile);

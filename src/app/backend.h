@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,9 +24,17 @@ struct Backend {
   AdapterDriver* driver = nullptr;
 };
 
+// Puts a TracingDriver that writes to `path` around a real driver; the
+// driver's hints go into the trace as well as to the console. Returns the
+// error text, empty on success.
+std::string traceRealDriver(FtdiDriver& ftdi, Clock& clock, const std::string& path,
+                            std::unique_ptr<sim::WireTrace>& trace, std::unique_ptr<TracingDriver>& tracing);
+
 // Builds the backend; on a bad option text or trace file returns nullptr with
-// the reason.
+// the reason. For a station (several units at once, unit_backend.h) the
+// simulated world gives every usable adapter its own clock, and traces are
+// the units' own.
 std::unique_ptr<Backend> makeBackend(bool simulate, const std::string& simOptions, const std::string& traceFile,
-                                     std::string& error);
+                                     std::string& error, bool station = false);
 
 }  // namespace navk::app

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/backend.h"
+#include "app/last_resort.h"
 #include "app/locale_dir.h"
 #include "app/program_options.h"
 #include "common/version.h"
@@ -14,9 +15,12 @@
 #include "settings/qt_preference_store.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
+#include "ui/guarded_application.h"
 #include "ui/qt_dialogs.h"
 
-int main(int argc, char** argv) {
+// Outside any namespace: Q_INIT_RESOURCE declares the resource function
+// where it stands.
+static int run(int argc, char** argv) {
   const navk::app::ParsedOptions parsed = navk::app::parseProgramOptions(argc, argv);
   if (!parsed.options) {
     std::fprintf(stderr, "navk-manager: %s\n%s", parsed.error.c_str(), navk::app::kUsage);
@@ -40,12 +44,13 @@ int main(int argc, char** argv) {
   }
   navk::AdapterAccess link(*backend->driver, *backend->clock);
 
-  QApplication app(argc, argv);
+  navk::ui::GuardedApplication app(argc, argv);
   QApplication::setApplicationName("NK");
   Q_INIT_RESOURCE(navk_ui);  // the resources live in a static library
   QApplication::setWindowIcon(QIcon(":/navk-manager.png"));
   navk::bindCatalogue(navk::app::localeDir());
   navk::ui::QtDialogs dialogs;
+  app.setErrorHandler([&dialogs](const std::string& text) { dialogs.error(text); });
   navk::QtPreferenceStore preferences;
 
   std::unique_ptr<navk::ui::TForm1> form1;
@@ -60,4 +65,10 @@ int main(int argc, char** argv) {
   form1->setEepromWindow(&form2);
   form1->show();
   return app.exec();
+}
+
+int main(int argc, char** argv) {
+  // What escapes an event handler is shown by the application object; this
+  // catches the rest, from the start-up and the shutdown.
+  return navk::app::runGuarded("navk-manager", stderr, [&] { return run(argc, argv); });
 }

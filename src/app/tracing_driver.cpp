@@ -29,6 +29,10 @@ DriverStatus TracingDriver::getDeviceInfoDetail(int index, DeviceDetail& detail)
   return inner_.getDeviceInfoDetail(index, detail);
 }
 
+DriverStatus TracingDriver::peekEeprom(int index, std::uint32_t wordAddress, std::uint16_t& word) {
+  return inner_.peekEeprom(index, wordAddress, word);
+}
+
 DriverStatus TracingDriver::open(int index, AdapterHandle& handle) {
   const DriverStatus s = inner_.open(index, handle);
   if (ok(s)) line(handle, "OPEN handle=" + std::to_string(handle) + " index=" + std::to_string(index));

@@ -24,6 +24,7 @@ class TracingDriver final : public AdapterDriver {
   std::vector<DriverHint> takeHints() override { return inner_.takeHints(); }
   DriverStatus createDeviceInfoList(std::uint32_t& count) override;
   DriverStatus getDeviceInfoDetail(int index, DeviceDetail& detail) override;
+  DriverStatus peekEeprom(int index, std::uint32_t wordAddress, std::uint16_t& word) override;
   DriverStatus open(int index, AdapterHandle& handle) override;
   DriverStatus readEeprom(AdapterHandle h, std::uint32_t wordAddress, std::uint16_t& word) override;
   DriverStatus setBaudRate(AdapterHandle h, std::uint32_t baud) override;

@@ -35,13 +35,18 @@ bool CliView::takeBlock(ParameterBlock& block) {
 
 void CliView::showIdentity(const Identity& id) {
   identity_ = id;
+  if (!firstIdentity_) firstIdentity_ = id;
+  firmwareKnown_ = true;
   firmwareText_ = firmwareVersionText(id.firmwareVersion);
   requiredText_ = requiredVersionText(id.requiredVersion);
   hardwareIdText_ = navk::hardwareIdText(id.hardwareId);
 }
 
 void CliView::resetVersion(const VersionReset& reset) {
-  if (reset.firmware) firmwareText_ = "V?.?";
+  if (reset.firmware) {
+    firmwareText_ = "V?.?";
+    firmwareKnown_ = false;
+  }
   if (reset.required) requiredText_ = "V?.?";
   if (reset.hardwareId) hardwareIdText_ = "HW?";
   events_.versionReset = true;

@@ -33,6 +33,10 @@ class CliView : public DeviceView, public UpdateView, public IdProgrammingView {
   void showCatalogueLine(const std::string& line) override { catalogueLine_ = line; }
   void showLiveValues(const LiveValues& values) override { live_ = values; }
   void setComment(const std::string& text) override { comment_ = text; }
+  // While a watch runs, read-all behaves as under the window's polling: no
+  // completion line, no count; a failed read ends the polling.
+  bool pollingActive() const override { return polling_; }
+  void stopPolling() override { polling_ = false; }
 
   // UpdateView
   void transferStarted(int blocks) override { events_.transferBlocks = blocks; }
@@ -45,12 +49,17 @@ class CliView : public DeviceView, public UpdateView, public IdProgrammingView {
   void showLoadedFile(const std::string& hardwareIdText, const std::string& legend);
 
   void startCommand() { events_ = {}; }
+  void setPolling(bool on) { polling_ = on; }
   const ViewEvents& events() const { return events_; }
 
   const std::string& hardwareIdText() const { return hardwareIdText_; }
   const std::string& firmwareText() const { return firmwareText_; }
   const std::string& requiredText() const { return requiredText_; }
   const std::optional<Identity>& identity() const { return identity_; }
+  // The first identity the run learned: the device as it was before the run.
+  const std::optional<Identity>& firstIdentity() const { return firstIdentity_; }
+  // Whether the firmware label shows a version, not "V?.?" after a failure.
+  bool firmwareKnown() const { return firmwareKnown_; }
   const std::optional<LiveValues>& liveValues() const { return live_; }
   const std::string& catalogueLine() const { return catalogueLine_; }
   const std::string& comment() const { return comment_; }
@@ -65,6 +74,9 @@ class CliView : public DeviceView, public UpdateView, public IdProgrammingView {
   std::string firmwareText_ = "V?.?";
   std::string requiredText_ = "V?.?x";
   std::optional<Identity> identity_;
+  std::optional<Identity> firstIdentity_;
+  bool polling_ = false;
+  bool firmwareKnown_ = false;
   std::optional<LiveValues> live_;
   std::string catalogueLine_;
   std::string comment_;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
+#include <optional>
 #include <string>
 
 #include "cli/cli_console.h"
@@ -11,6 +14,7 @@
 #include "device/device_operations.h"
 #include "device/session.h"
 #include "link/adapter_access.h"
+#include "platform/input_file.h"
 
 namespace navk::cli {
 
@@ -27,6 +31,11 @@ struct CommandContext {
   // comPort names the adapter to use: given by --port, or taken from a
   // port list.
   bool portChosen = false;
+  // Where a command prints values as they come, rather than in its report at
+  // the end (watch): stdout.
+  std::FILE* out = nullptr;
+  // In a station run, the unit's port ID, which every JSON object carries.
+  std::optional<std::uint32_t> reportPort;
 };
 
 // How a command ended; the reason is the tool's own line for a failure.
@@ -73,5 +82,7 @@ Outcome runLookup(CommandContext& ctx, const Command& c, Report& report);
 
 Outcome runFlash(CommandContext& ctx, const Command& c, Report& report);
 Outcome runHex(CommandContext& ctx, const Command& c, Report& report);
+
+Outcome runWatch(CommandContext& ctx, const Command& c, Report& report);
 
 }  // namespace navk::cli

@@ -8,6 +8,10 @@ namespace navk::cli {
 
 namespace {
 
+// Bounds of watch's options: an hour between reads, a billion reads.
+constexpr long long kMaxWatchIntervalMs = 3'600'000;
+constexpr long long kMaxWatchCount = 1'000'000'000;
+
 // A whole number, decimal or with 0x/0X hexadecimal; nothing else.
 std::optional<long long> parseNumber(const std::string& text) {
   if (text.empty() || text[0] == '-' || text[0] == '+' || text[0] == ' ') return std::nullopt;
@@ -81,10 +85,15 @@ class Parser {
       if (auto v = optionValue(arg, "--trace")) options_.traceFile = *v;
     } else if (named(arg, "--port")) {
       portOption(arg);
+    } else if (named(arg, "--log")) {
+      if (auto v = optionValue(arg, "--log")) options_.logFile = *v;
+      if (options_.logFile.empty()) fail("--log needs a file name");
     } else if (named(arg, "--catalogue")) {
       catalogueOption(arg);
     } else if (named(arg, "--bin")) {
       binOption(arg);
+    } else if (named(arg, "--interval") || named(arg, "--count")) {
+      watchOption(arg);
     } else {
       fail("unknown option " + arg);
     }
@@ -93,12 +102,56 @@ class Parser {
   void portOption(const std::string& arg) {
     const auto v = optionValue(arg, "--port");
     if (!v) return;
-    const auto n = parseNumber(*v);
-    if (!n || *n > 0xFFFFFFFFLL) {
-      fail("--port needs a port ID (0..4294967295), not '" + *v + "'");
+    if (*v == "all") {
+      options_.allPorts = true;
       return;
     }
-    options_.port = static_cast<std::uint32_t>(*n);
+    std::vector<std::uint32_t> ids;
+    std::size_t start = 0;
+    for (;;) {
+      const std::size_t comma = v->find(',', start);
+      const std::string item = v->substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+      const auto n = parseNumber(item);
+      if (!n || *n > 0xFFFFFFFFLL) {
+        fail("--port needs a port ID (0..4294967295), a list of them separated by commas, or all; not '" + *v + "'");
+        return;
+      }
+      for (std::uint32_t id : ids) {
+        if (id == *n) {
+          fail("--port names " + item + " twice");
+          return;
+        }
+      }
+      ids.push_back(static_cast<std::uint32_t>(*n));
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+    if (ids.size() == 1) {
+      options_.port = ids.front();
+    } else {
+      options_.ports = ids;
+    }
+  }
+
+  void watchOption(const std::string& arg) {
+    const char* name = named(arg, "--interval") ? "--interval" : "--count";
+    const auto v = optionValue(arg, name);
+    if (!v) return;
+    Command* c = commands_.empty() ? nullptr : &commands_.back();
+    if (!c || c->kind != CommandKind::Watch) {
+      fail(std::string(name) + " belongs after watch");
+      return;
+    }
+    const bool interval = std::string(name) == "--interval";
+    const long long lo = interval ? 0 : 1;
+    const long long hi = interval ? kMaxWatchIntervalMs : kMaxWatchCount;
+    const auto n = parseNumber(*v);
+    if (!n || *n < lo || *n > hi) {
+      fail(std::string(name) + " needs a number from " + std::to_string(lo) + " to " + std::to_string(hi) + ", not '" +
+           *v + "'");
+      return;
+    }
+    (interval ? c->intervalMs : c->count) = static_cast<int>(*n);
   }
 
   void catalogueOption(const std::string& arg) {
@@ -213,6 +266,8 @@ class Parser {
     } else if (word == "hex") {
       c.kind = CommandKind::Hex;
       fileArgument(c, "a firmware file (.hex)");
+    } else if (word == "watch") {
+      c.kind = CommandKind::Watch;
     } else {
       fail("unknown command '" + word + "'");
       return;
@@ -255,6 +310,10 @@ class Parser {
     if (options_.help || options_.version) return;
     if (commands_.empty()) {
       fail("no command given");
+      return;
+    }
+    if (options_.stationRun() && (options_.port || (options_.allPorts && !options_.ports.empty()))) {
+      fail("--port given more than once");
       return;
     }
     bool blockRead = false;
@@ -302,6 +361,7 @@ CommandTraits traitsOf(CommandKind kind) {
     case CommandKind::Lookup: return {false, false, false};
     case CommandKind::Flash: return {true, true, true};
     case CommandKind::Hex: return {false, false, false};
+    case CommandKind::Watch: return {true, false, true};
   }
   return {false, false, false};
 }

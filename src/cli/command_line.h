@@ -24,7 +24,11 @@ enum class CommandKind {
   Lookup,
   Flash,
   Hex,
+  Watch,
 };
+
+// The polling interval of watch when none is given: the window's timer.
+constexpr int kDefaultWatchIntervalMs = 1000;
 
 // One command of the command line with its arguments.
 struct Command {
@@ -37,11 +41,16 @@ struct Command {
   int from = 0, to = 0;   // eeprom read
   int address = 0;        // eeprom write
   int value = 0;          // eeprom write
+  int intervalMs = kDefaultWatchIntervalMs;  // watch
+  int count = 0;                             // watch: reads to make; 0 until Ctrl-C
 };
 
 // Options that hold for the whole run.
 struct GlobalOptions {
-  std::optional<std::uint32_t> port;
+  std::optional<std::uint32_t> port;  // --port ID
+  bool allPorts = false;              // --port all
+  std::vector<std::uint32_t> ports;   // --port ID,ID,...
+  std::string logFile;                // --log FILE
   bool simulate = false;
   std::string simulateOptions;  // the text after "--simulate="
   std::string traceFile;
@@ -50,6 +59,9 @@ struct GlobalOptions {
   bool json = false;
   bool help = false;
   bool version = false;
+
+  // Whether the commands run on several adapters at once, one unit each.
+  bool stationRun() const { return allPorts || !ports.empty(); }
 };
 
 struct Invocation {

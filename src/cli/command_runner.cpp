@@ -7,11 +7,13 @@
 
 namespace navk::cli {
 
-CommandRunner::CommandRunner(const Invocation& invocation, AdapterAccess& link, std::FILE* out, std::FILE* err)
+CommandRunner::CommandRunner(const Invocation& invocation, AdapterAccess& link, std::FILE* out, std::FILE* err,
+                             std::optional<std::uint32_t> reportPort)
     : invocation_(invocation),
       link_(link),
       out_(out),
       err_(err),
+      reportPort_(reportPort),
       console_(invocation.options.json ? err : out),
       dialogs_(invocation.options.yes, err),
       session_(link, console_, dialogs_),
@@ -19,6 +21,8 @@ CommandRunner::CommandRunner(const Invocation& invocation, AdapterAccess& link, 
       ops_(session_, view_),
       ctx_{invocation.options, link, session_, ops_, view_, console_, dialogs_} {
   session_.flags.verboseOutput = invocation.options.verbose;
+  ctx_.out = out;
+  ctx_.reportPort = reportPort;
   if (invocation.options.port) {
     link_.setComPort(*invocation.options.port);
     ctx_.portChosen = true;
@@ -35,6 +39,7 @@ ExitCode CommandRunner::run() {
   if (const std::optional<PlanProblem> problem = checkPlan(invocation_, console_)) {
     const Command& c = invocation_.commands[problem->index];
     Report report(c.name);
+    tagWithPort(report);
     report.finish(problem->outcome.code, problem->outcome.reason);
     printReport(c, report);
     return problem->outcome.code;
@@ -44,6 +49,7 @@ ExitCode CommandRunner::run() {
     view_.startCommand();
     dialogs_.forget();
     Report report(c.name);
+    tagWithPort(report);
     Outcome outcome;
     if (traitsOf(c.kind).talksToDevice && !ctx_.portChosen) outcome = chooseFirstAdapter();
     if (outcome.code == ExitCode::Ok) outcome = dispatch(c, report);
@@ -52,6 +58,15 @@ ExitCode CommandRunner::run() {
     if (outcome.code != ExitCode::Ok) return outcome.code;
   }
   return ExitCode::Ok;
+}
+
+std::optional<std::uint32_t> CommandRunner::chosenPort() const {
+  if (!ctx_.portChosen) return std::nullopt;
+  return link_.comPort();
+}
+
+void CommandRunner::tagWithPort(Report& report) const {
+  if (reportPort_) report.addNumber("port", *reportPort_);
 }
 
 Outcome CommandRunner::chooseFirstAdapter() {
@@ -81,6 +96,7 @@ Outcome CommandRunner::dispatch(const Command& c, Report& report) {
     case CommandKind::Lookup: return runLookup(ctx_, c, report);
     case CommandKind::Flash: return runFlash(ctx_, c, report);
     case CommandKind::Hex: return runHex(ctx_, c, report);
+    case CommandKind::Watch: return runWatch(ctx_, c, report);
   }
   return failed(ExitCode::Failure, "unknown command");
 }

@@ -16,14 +16,21 @@ namespace navk::cli {
 // Runs the commands of one invocation in order over one adapter and one
 // session, and stops at the first that fails. Console lines go to `out`, or
 // to `err` while `out` carries one JSON object per command; the tool's own
-// failure lines go to `err`.
+// failure lines go to `err`. In a station run each unit has its own runner,
+// whose JSON objects carry the unit's port ID (`reportPort`).
 class CommandRunner {
  public:
-  CommandRunner(const Invocation& invocation, AdapterAccess& link, std::FILE* out, std::FILE* err);
+  CommandRunner(const Invocation& invocation, AdapterAccess& link, std::FILE* out, std::FILE* err,
+                std::optional<std::uint32_t> reportPort = std::nullopt);
   ~CommandRunner();
 
   // The exit code of the first failed command, or Ok.
   ExitCode run();
+
+  // What the run left on the view: identities, hardware ID, catalogue line.
+  const CliView& view() const { return view_; }
+  // The adapter the run chose, if any command needed one.
+  std::optional<std::uint32_t> chosenPort() const;
 
  private:
   Outcome dispatch(const Command& c, Report& report);
@@ -32,11 +39,14 @@ class CommandRunner {
   // Prints the command's report: its lines, or its JSON object; and the
   // failure line on `err`.
   void printReport(const Command& c, const Report& report);
+  // The unit's port ID, after the three common keys of a station run's object.
+  void tagWithPort(Report& report) const;
 
   const Invocation& invocation_;
   AdapterAccess& link_;
   std::FILE* out_;
   std::FILE* err_;
+  std::optional<std::uint32_t> reportPort_;
   CliConsole console_;
   CliDialogs dialogs_;
   Session session_;

@@ -6,7 +6,6 @@
 
 #include "cli/command_context.h"
 #include "update/firmware_image.h"
-#include "update/hex_parser.h"
 #include "update/update_flow.h"
 
 namespace navk::cli {
@@ -86,15 +85,11 @@ Outcome runFlash(CommandContext& ctx, const Command& c, Report& report) {
 
 Outcome runHex(CommandContext&, const Command& c, Report& report) {
   report.addString("file", c.file);
-  std::ifstream in(c.file);  // text mode, as the loader opens it
-  if (!in.is_open()) return failed(ExitCode::InvalidFile, "cannot open " + c.file);
-  std::optional<FirmwareImage> image = FirmwareImage::create();
-  if (!image) return failed(ExitCode::Failure, "no memory for the image");
-
-  std::vector<std::string> messages;
-  if (parseHexRecords(in, image->regions(), &messages) != 0) {
-    return failed(ExitCode::InvalidFile, messages.empty() ? "not a valid HEX file" : messages.front());
-  }
+  const FirmwareFile loaded = readFirmwareFile(c.file);
+  if (!loaded.file.ok()) return failed(ExitCode::InvalidFile, inputProblemReason("firmware file", c.file, loaded.file));
+  if (!loaded.image && loaded.parserMessage.empty()) return failed(ExitCode::Failure, "no memory for the image");
+  if (!loaded.image) return failed(ExitCode::InvalidFile, loaded.parserMessage);
+  const std::optional<FirmwareImage>& image = loaded.image;
   if (!lowerRegionReceivedData(*image)) {
     return failed(ExitCode::InvalidFile, c.file + " holds no data for the program memory (0x0000.." +
                                              hexAddress(kImageBoundary - 1) + ")");

@@ -9,8 +9,9 @@ const char* const kManual =
     navkctl - set up Navk sensor devices from scripts and production lines
 
 SYNOPSIS
-    navkctl [--port ID] [--simulate[=OPTIONS]] [--trace FILE] [--yes] [--verbose]
-            [--json] COMMAND [ARGS] [COMMAND [ARGS] ...]
+    navkctl [--port ID|all|ID,ID,...] [--simulate[=OPTIONS]] [--trace FILE]
+            [--log FILE] [--yes] [--verbose] [--json]
+            COMMAND [ARGS] [COMMAND [ARGS] ...]
     navkctl --help | --version
 
 DESCRIPTION
@@ -31,15 +32,36 @@ DESCRIPTION
     window would ask are answered Yes by --yes; without it, the commands that
     would ask are refused.
 
+    A production station runs the same command list on several adapters at
+    once with --port all or --port ID,ID,...: each unit in its own session,
+    with its own adapter, clock and trace, so that one unit's failure or
+    unplugging neither stops nor slows the others. Each line a unit prints
+    starts with its port ID and ": "; with --json its objects carry "port"
+    instead. At the end a table gives each unit's port ID, hardware ID,
+    firmware version, result, exit status and duration, in port order (on
+    stderr with --json). Files a unit writes (--trace, save, hex --bin) get
+    the port ID before their extension: wire.trace becomes
+    wire-2050790881.trace.
+
 OPTIONS
     --port ID          use the adapter with this port ID (as listed by ports).
                        Without it the first listed adapter is used, as the
                        window chooses it at start-up.
+    --port all         run the commands on every listed adapter at once.
+    --port ID,ID,...   run the commands on these adapters at once.
+    --log FILE         append one line per unit and run to the station log
+                       FILE: time, port ID, hardware ID, catalogue type,
+                       firmware before and after, commands, result, exit
+                       status, seconds. CSV with a header line when the file
+                       is new, JSON lines when FILE ends in .jsonl. Several
+                       runs may write one log at once.
     --simulate[=OPTIONS]
                        run on the simulated adapter and device instead of real
                        hardware, exactly as navk-manager --simulate. OPTIONS is
                        the simulator's option list (docs/simulator.md), for
-                       example fast,hwid=300,fault=checksum,state=unit.state.
+                       example fast,hwid=300,fault=checksum,state=unit.state;
+                       unitN.KEY sets one unit of a station alone, for example
+                       adapters=4,unit3.fault=nowrite,unit3.state=u3.state.
     --trace FILE       write every event on the line to FILE (with real adapters:
                        what the program sent and received).
     -y, --yes          confirm the commands that write to the device (send,
@@ -99,10 +121,21 @@ COMMANDS
                        writes the program memory from 0 up to the highest
                        written address to OUT. An image without program data
                        is refused.
+    watch [--interval MS] [--count N]
+                       read all data again and again, as the window's
+                       polling: each read comes MS milliseconds (default 1000)
+                       after the end of the one before, the first one MS after
+                       the start. Prints a CSV header, then one line per read
+                       (time, seconds since the start, every live value of the
+                       information panel, evaluation, Q and Signal); with
+                       --json one object per read. Ends after N reads, after a
+                       read that failed three times (status 4), or at Ctrl-C,
+                       after which the commands after it still run.
 
 EXIT STATUS
-    0   every command succeeded
-    1   internal error
+    0   every command succeeded (in a station run: on every unit; otherwise
+        the status of the first failed unit in port order)
+    1   internal error ("navkctl: unexpected error: ...")
     2   bad usage: unknown command or option, bad argument, refused
         --simulate/--trace value
     3   no adapter: none listed, or the chosen one cannot be opened
@@ -113,9 +146,10 @@ EXIT STATUS
         written (ID/TK read-back, eeprom write read-back, settings read-back
         of 8..27, a firmware transfer that needed repeated blocks:
         "Programmierung fehlgeschlagen!")
-    6   invalid file: an input file is missing, unreadable or invalid (broken
-        HEX, no program data, a catalogue TK outside 0..255), or an output
-        file cannot be written
+    6   invalid file: an input file is missing, unreadable, no regular file
+        (a folder, FIFO or device), too large or invalid (broken HEX, no
+        program data, a catalogue TK outside 0..255), or an output file or
+        the log cannot be written
     7   refused: a command that writes to the device was given without --yes;
         nothing was sent
     8   the hardware ID is not in the ID catalogue
@@ -130,6 +164,13 @@ EXAMPLES
     Production line, one unit:
         navkctl --yes connect flash fw31.hex id 300 --catalogue ids.json \
                 send line.ini read disconnect
+
+    Production station, every Dongle at once, with a log:
+        navkctl --port all --yes --log station.csv connect flash fw31.hex \
+                id 300 --catalogue ids.json send line.ini disconnect
+
+    Plot a unit's values:
+        navkctl connect watch --interval 500 > values.csv
 
     Check a firmware file and convert it:
         navkctl hex fw31.hex --bin fw31.bin

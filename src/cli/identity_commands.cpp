@@ -1,8 +1,6 @@
 // id ID --catalogue FILE and lookup ID --catalogue FILE.
 #include <cjson/cJSON.h>
 
-#include <fstream>
-
 #include "cli/command_context.h"
 #include "identity/catalogue.h"
 #include "identity/id_programming.h"
@@ -11,13 +9,9 @@ namespace navk::cli {
 
 namespace {
 
-bool readable(const std::string& path) {
-  std::ifstream in(path);
-  return in.is_open();
-}
-
-Outcome notFound(const Command& c) {
-  if (!readable(c.catalogue)) return failed(ExitCode::InvalidFile, "cannot read the catalogue " + c.catalogue);
+// An ID is "not in the catalogue" only when the catalogue could be read.
+Outcome notFound(const Command& c, const InputFile& catalogue) {
+  if (!catalogue.ok()) return failed(ExitCode::InvalidFile, inputProblemReason("catalogue", c.catalogue, catalogue));
   return failed(ExitCode::NotInCatalogue,
                 "hardware ID " + std::to_string(c.id) + " is not in the catalogue " + c.catalogue);
 }
@@ -34,8 +28,12 @@ Outcome runId(CommandContext& ctx, const Command& c, Report& report) {
     case IdOutcome::OutOfRange:
     case IdOutcome::NoCatalogue:
       return failed(ExitCode::Usage, ctx.dialogs.lastMessage());
-    case IdOutcome::NotInCatalogue:
-      return notFound(c);
+    case IdOutcome::NotInCatalogue: {
+      CatalogueInfo ignored;
+      InputFile catalogue;
+      lookupCatalogue(c.catalogue, c.id, ignored, &catalogue);
+      return notFound(c, catalogue);
+    }
     case IdOutcome::BadTk:
       return failed(ExitCode::InvalidFile, ctx.dialogs.lastMessage());
     case IdOutcome::Written:
@@ -58,13 +56,14 @@ Outcome runId(CommandContext& ctx, const Command& c, Report& report) {
 
 Outcome runLookup(CommandContext&, const Command& c, Report& report) {
   CatalogueInfo info;
-  const int found = lookupCatalogue(c.catalogue, c.id, info);
+  InputFile catalogue;
+  const int found = lookupCatalogue(c.catalogue, c.id, info, &catalogue);
   const std::string line = catalogueSummaryLine(found, info);
   report.addNumber("id", c.id);
   report.addBool("found", found == kCatalogueFound);
   report.addString("line", line);
   report.addText(line);
-  if (found != kCatalogueFound) return notFound(c);
+  if (found != kCatalogueFound) return notFound(c, catalogue);
   report.addString("type", info.type);
   report.addString("legend", info.legend);
   if (info.tk == kNoTk) {

@@ -4,15 +4,18 @@
 #include <vector>
 
 #include "app/backend.h"
+#include "app/last_resort.h"
 #include "app/locale_dir.h"
 #include "cli/command_line.h"
-#include "cli/command_runner.h"
 #include "cli/help_text.h"
+#include "cli/station_runner.h"
+#include "cli/unit_run.h"
 #include "common/version.h"
-#include "link/adapter_access.h"
 #include "platform/i18n.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
   using namespace navk::cli;
   const ParsedCommandLine parsed = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.invocation) {
@@ -29,9 +32,11 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // A station's units write traces of their own.
+  const bool station = invocation.options.stationRun();
   std::string error;
   const auto backend = navk::app::makeBackend(invocation.options.simulate, invocation.options.simulateOptions,
-                                              invocation.options.traceFile, error);
+                                              station ? std::string() : invocation.options.traceFile, error, station);
   if (!backend) {
     std::fprintf(stderr, "navkctl: %s\n", error.c_str());
     return exitStatus(ExitCode::Usage);
@@ -39,7 +44,14 @@ int main(int argc, char** argv) {
   navk::bindCatalogue(navk::app::localeDir());
   navk::selectLanguage("de");
 
-  navk::AdapterAccess link(*backend->driver, *backend->clock);
-  CommandRunner runner(invocation, link, stdout, stderr);
-  return exitStatus(runner.run());
+  const ExitCode code = station ? runStation(invocation, *backend, stdout, stderr)
+                               : runSingle(invocation, *backend, stdout, stderr);
+  return exitStatus(code);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The runner closes the adapter as it unwinds.
+  return navk::app::runGuarded("navkctl", stderr, [&] { return run(argc, argv); });
 }

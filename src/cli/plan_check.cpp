@@ -1,42 +1,50 @@
 #include "cli/plan_check.h"
 
-#include <fstream>
 #include <set>
 
 #include "identity/catalogue.h"
 #include "identity/id_programming.h"
+#include "settings/ini_file.h"
 #include "update/firmware_image.h"
 
 namespace navk::cli {
 
 namespace {
 
-bool readable(const std::string& path) {
-  std::ifstream in(path);
-  return in.is_open();
-}
-
 Outcome checkFirmware(const Command& c, Console& console) {
-  const std::optional<FirmwareImage> image = loadFirmwareImage(c.file, console);
-  if (!image) return failed(ExitCode::InvalidFile, c.file + " cannot be flashed");
-  if (!lowerRegionReceivedData(*image)) {
+  const FirmwareFile loaded = readFirmwareFile(c.file);
+  if (!loaded.image) {
+    // The loader's console line, as the update shows it.
+    if (const std::string line = loadFailureLine(c.file, loaded); !line.empty()) console.append(line);
+    if (!loaded.file.ok()) return failed(ExitCode::InvalidFile, inputProblemReason("firmware file", c.file, loaded.file));
+    return failed(ExitCode::InvalidFile, c.file + " cannot be flashed");
+  }
+  if (!lowerRegionReceivedData(*loaded.image)) {
     return failed(ExitCode::InvalidFile, c.file + " holds no data for the program memory");
   }
   return succeeded();
 }
 
-Outcome checkCatalogue(const Command& c) {
+Outcome checkCatalogue(const Command& c, bool idMustBeListed) {
   CatalogueInfo info;
-  if (lookupCatalogue(c.catalogue, c.id, info) == kCatalogueFound) {
-    if (catalogueTkUsable(info.tk)) return succeeded();
+  InputFile catalogue;
+  const bool found = lookupCatalogue(c.catalogue, c.id, info, &catalogue) == kCatalogueFound;
+  if (!catalogue.ok()) return failed(ExitCode::InvalidFile, inputProblemReason("catalogue", c.catalogue, catalogue));
+  if (idMustBeListed && found && !catalogueTkUsable(info.tk)) {
     const ParameterInfo& tkByte = kParameters[addr::kTempKompFaktor];
     return failed(ExitCode::InvalidFile, "the catalogue " + c.catalogue + " gives hardware ID " + std::to_string(c.id) +
                                              " the TK " + std::to_string(info.tk) + ", outside " +
                                              std::to_string(tkByte.min) + ".." + std::to_string(tkByte.max));
   }
-  if (!readable(c.catalogue)) return failed(ExitCode::InvalidFile, "cannot read the catalogue " + c.catalogue);
+  if (found || !idMustBeListed) return succeeded();
   return failed(ExitCode::NotInCatalogue,
                 "hardware ID " + std::to_string(c.id) + " is not in the catalogue " + c.catalogue);
+}
+
+Outcome checkSettingsFile(const Command& c) {
+  const InputFile file = ini::readFile(c.file);
+  if (!file.ok()) return failed(ExitCode::InvalidFile, inputProblemReason("settings file", c.file, file));
+  return succeeded();
 }
 
 Outcome checkCommand(const Command& c, bool yes, const std::set<std::string>& savedBefore, Console& console) {
@@ -45,14 +53,16 @@ Outcome checkCommand(const Command& c, bool yes, const std::set<std::string>& sa
   }
   switch (c.kind) {
     case CommandKind::Send:
-      if (!savedBefore.count(c.file) && !readable(c.file)) {
-        return failed(ExitCode::InvalidFile, "cannot read the settings file " + c.file);
-      }
+      if (!savedBefore.count(c.file)) return checkSettingsFile(c);
       break;
     case CommandKind::Flash:
       return checkFirmware(c, console);
     case CommandKind::Id:
-      return checkCatalogue(c);
+      return checkCatalogue(c, true);
+    case CommandKind::Connect:
+      // The ID comes from the device; only the file can be checked.
+      if (!c.catalogue.empty()) return checkCatalogue(c, false);
+      break;
     default:
       break;
   }

@@ -1,8 +1,6 @@
 // send FILE.ini and save FILE.ini: settings files to and from the device.
 #include <cjson/cJSON.h>
 
-#include <fstream>
-
 #include "cli/command_context.h"
 #include "cli/value_output.h"
 #include "settings/ini_file.h"
@@ -11,11 +9,6 @@
 namespace navk::cli {
 
 namespace {
-
-bool readable(const std::string& path) {
-  std::ifstream in(path);
-  return in.is_open();
-}
 
 // The bytes the device reports that differ from the ones sent, all 28 of
 // them; returns how many of the edited ones (8..27) differ. The carried
@@ -47,13 +40,14 @@ int listMismatches(const ParameterBlock& sent, const ParameterBlock& held, Repor
 
 Outcome runSend(CommandContext& ctx, const Command& c, Report& report) {
   report.addString("file", c.file);
-  // A settings file loads with defaults for whatever it lacks, so a missing
-  // file would send zeros; it is refused instead.
-  if (!readable(c.file)) return failed(ExitCode::InvalidFile, "cannot read the settings file " + c.file);
+  // A settings file loads with defaults for whatever it lacks, so a file
+  // that cannot be read would send zeros; it is refused instead.
+  const LoadedSettings loaded = loadSettingsFile(c.file);
+  if (!loaded.ok()) return failed(ExitCode::InvalidFile, inputProblemReason("settings file", c.file, loaded.file));
 
   // The window's load: the file's values into addresses 8..27, its hardware
   // ID and comment into the labels, the version line into the log.
-  const SettingsFile file = loadSettingsFile(c.file);
+  const SettingsFile& file = loaded.values;
   ctx.view.showLoadedFile(file.hardwareId, file.legend);
   applySettings(file, ctx.session.block);
   ctx.console.append(fileVersionLine(file.version));

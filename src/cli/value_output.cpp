@@ -13,33 +13,40 @@ void putParameters(cJSON* object, const ParameterBlock& block) {
   for (std::uint8_t b : block) cJSON_AddItemToArray(bytes, cJSON_CreateNumber(b));
 }
 
+std::vector<LiveNumber> liveNumbers(const LiveValues& v) {
+  return {
+      {"P0", v.p0},
+      {"ADC_IN", v.adcIn},
+      {"ADCTemp", v.adcTemp},
+      {"Max0", v.max0},
+      {"Max1", v.max1},
+      {"Max2", v.max2},
+      {"Summe", v.summe},
+      {"DAC", v.dac},
+      {"DACLin", v.dacLin},
+      {"CH0Time", v.time0},
+      {"CH1Time", v.time1},
+      {"CH2Time", v.time2},
+      {"CH0Poti", v.pot0},
+      {"CH1Poti", v.pot1},
+      {"CH2Poti", v.pot2},
+      {"State", v.stateBits},
+      {"RefMin", v.refMin},
+      {"RefMax", v.refMax},
+      // In dynamic evaluation the two level words carry other values.
+      {v.dynamic ? "DeltaLevel" : "LevelMin", v.levelMin},
+      {v.dynamic ? "MessSwitch" : "LevelMax", v.levelMax},
+      {"RefTemp", v.refTemp},
+      {"SummeTK", v.summeTk},
+  };
+}
+
+const char* evaluationName(const LiveValues& v) { return v.dynamic ? "dynamic" : "static"; }
+
 void putLiveValues(cJSON* object, const LiveValues& v) {
   cJSON* live = cJSON_AddObjectToObject(object, "live");
-  const auto add = [live](const char* name, unsigned value) { cJSON_AddNumberToObject(live, name, value); };
-  add("P0", v.p0);
-  add("ADC_IN", v.adcIn);
-  add("ADCTemp", v.adcTemp);
-  add("Max0", v.max0);
-  add("Max1", v.max1);
-  add("Max2", v.max2);
-  add("Summe", v.summe);
-  add("DAC", v.dac);
-  add("DACLin", v.dacLin);
-  add("CH0Time", v.time0);
-  add("CH1Time", v.time1);
-  add("CH2Time", v.time2);
-  add("CH0Poti", v.pot0);
-  add("CH1Poti", v.pot1);
-  add("CH2Poti", v.pot2);
-  add("State", v.stateBits);
-  add("RefMin", v.refMin);
-  add("RefMax", v.refMax);
-  // In dynamic evaluation the two level words carry other values.
-  add(v.dynamic ? "DeltaLevel" : "LevelMin", v.levelMin);
-  add(v.dynamic ? "MessSwitch" : "LevelMax", v.levelMax);
-  add("RefTemp", v.refTemp);
-  add("SummeTK", v.summeTk);
-  cJSON_AddStringToObject(live, "evaluation", v.dynamic ? "dynamic" : "static");
+  for (const LiveNumber& n : liveNumbers(v)) cJSON_AddNumberToObject(live, n.name, n.value);
+  cJSON_AddStringToObject(live, "evaluation", evaluationName(v));
   cJSON_AddBoolToObject(live, "Q", v.outputOn());
   cJSON_AddBoolToObject(live, "Signal", !v.noSignal());
 }

@@ -15,6 +15,15 @@ namespace navk::cli {
 
 // "parameters": {"Cycle": 3, ...} by settings key, and "block": all 28 bytes.
 void putParameters(cJSON* object, const ParameterBlock& block);
+// The read-all reply's numeric live values by name, in the order every output
+// gives them; then come the evaluation ("static", "dynamic"), Q and Signal.
+struct LiveNumber {
+  const char* name;
+  unsigned value;
+};
+std::vector<LiveNumber> liveNumbers(const LiveValues& values);
+const char* evaluationName(const LiveValues& values);
+
 // "live": the read-all reply's live values by name.
 void putLiveValues(cJSON* object, const LiveValues& values);
 // "identity": {"firmware": "V2.3", "firmwareVersion": 23, "hardwareId": 42,

@@ -2,47 +2,27 @@
 
 #include <cjson/cJSON.h>
 
-#include <cstdio>
 #include <memory>
-#include <optional>
+#include <mutex>
 #include <utility>
 
 namespace navk {
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-// Reads the whole file, or nothing when it cannot be read or holds more than
-// kMaxCatalogueFileBytes. The size is checked up front, and reading also
-// stops as soon as more than the limit has come in, so that files whose
-// size the system does not report (pipes, device files) cannot make the
-// lookup run unbounded.
-std::optional<std::string> readCatalogueText(const std::string& path) {
-  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) return std::nullopt;
-  if (std::fseek(file.get(), 0, SEEK_END) == 0) {
-    const long size = std::ftell(file.get());
-    if (size > static_cast<long>(kMaxCatalogueFileBytes)) return std::nullopt;
-    std::rewind(file.get());
-  }
-  std::string text;
-  char chunk[64 * 1024];
-  while (true) {
-    const std::size_t got = std::fread(chunk, 1, sizeof chunk, file.get());
-    text.append(chunk, got);
-    if (text.size() > kMaxCatalogueFileBytes) return std::nullopt;
-    if (got < sizeof chunk) break;
-  }
-  if (std::ferror(file.get())) return std::nullopt;
-  return text;
-}
-
 struct JsonDeleter {
   void operator()(cJSON* item) const { cJSON_Delete(item); }
 };
 using JsonTree = std::unique_ptr<cJSON, JsonDeleter>;
+
+// cJSON keeps where the last parse failed in one program-wide variable and
+// resets it at every parse, so parses in several threads (the units of a
+// station run) take turns.
+std::mutex parseMutex;
+
+JsonTree parse(const std::string& text) {
+  const std::lock_guard lock(parseMutex);
+  return JsonTree(cJSON_Parse(text.c_str()));
+}
 
 // Keys are matched with case. cJSON_HasObjectItem returns false for any
 // object that is not an object, including a null tree from a failed parse.
@@ -70,9 +50,10 @@ bool hasId(const cJSON* entry, unsigned hardwareId) {
 bool findEntry(const cJSON* root, unsigned hardwareId, CatalogueInfo& info) {
   const cJSON* entries = member(root, "IDS");
   if (!entries || !cJSON_IsArray(entries)) return false;
-  const int count = cJSON_GetArraySize(entries);
-  for (int index = 0; index < count; ++index) {
-    const cJSON* entry = cJSON_GetArrayItem(entries, index);
+  // One pass along the array's chain: fetching entry i by its index walks
+  // the chain from the start each time, quadratic in a full catalogue.
+  const cJSON* entry = nullptr;
+  cJSON_ArrayForEach(entry, entries) {
     if (!hasId(entry, hardwareId)) continue;
     if (const cJSON* type = member(entry, "TYP")) info.type = textOf(type);
     if (const cJSON* tk = member(entry, "TK")) info.tk = numberOf(tk);
@@ -84,12 +65,18 @@ bool findEntry(const cJSON* root, unsigned hardwareId, CatalogueInfo& info) {
 
 }  // namespace
 
-int lookupCatalogue(const std::string& path, unsigned hardwareId, CatalogueInfo& info) {
-  const std::optional<std::string> text = readCatalogueText(path);
-  if (!text) return kCatalogueNotFound;
+int lookupCatalogue(const std::string& path, unsigned hardwareId, CatalogueInfo& info, InputFile* file) {
+  InputFile read = readInputFile(path, kMaxCatalogueFileBytes);
+  const bool readable = read.ok();
   // cJSON refuses input nested deeper than CJSON_NESTING_LIMIT (1000), so a
   // hostile file cannot exhaust the stack; it simply gives no tree.
-  const JsonTree root(cJSON_Parse(text->c_str()));
+  const JsonTree root = readable ? parse(read.text) : JsonTree();
+  if (file) {
+    *file = std::move(read);
+    file->text.clear();
+    file->text.shrink_to_fit();
+  }
+  if (!readable) return kCatalogueNotFound;
   const bool found = findEntry(root.get(), hardwareId, info);
   if (const cJSON* date = member(root.get(), "DATE")) info.date = textOf(date);
   return found ? kCatalogueFound : kCatalogueNotFound;

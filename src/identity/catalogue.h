@@ -3,15 +3,17 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/input_file.h"
+
 namespace navk {
 
 // The ID catalogue is a JSON file that names the device type, the optional
 // temperature coefficient (TK) and a legend for each hardware ID, together
 // with the catalogue's date.
 
-// The catalogue comes from outside the program; a file larger than this is
-// treated as no catalogue instead of being read into memory.
-constexpr std::size_t kMaxCatalogueFileBytes = 4 * 1024 * 1024;
+// The largest catalogue file taken. Every one of the 65536 hardware IDs with
+// a type and a legend of 255 characters each comes to about 37 MB.
+constexpr std::size_t kMaxCatalogueFileBytes = 64 * kMebibyte;
 
 // Callers start TK with this value; it stays so when the entry has no TK.
 constexpr int kNoTk = -1;
@@ -30,11 +32,15 @@ struct CatalogueInfo {
 };
 
 // Looks hardwareId up in the catalogue file at path. The file is read and
-// parsed anew at every call. Returns kCatalogueFound when an entry with this
-// ID exists (the first one in file order wins) and kCatalogueNotFound for an
-// unknown ID or a missing, unreadable, oversized or malformed file. The date
-// is copied whenever the file holds one, even when the ID is not found.
-int lookupCatalogue(const std::string& path, unsigned hardwareId, CatalogueInfo& info);
+// parsed anew at every call, and its entries are gone through once. Returns
+// kCatalogueFound when an entry with this ID exists (the first one in file
+// order wins) and kCatalogueNotFound for an unknown ID or a missing,
+// unreadable, oversized or malformed file. The date is copied whenever the
+// file holds one, even when the ID is not found. When file is given it
+// tells how reading went (its text is not kept), so that a caller can say
+// that the path names no file at all.
+int lookupCatalogue(const std::string& path, unsigned hardwareId, CatalogueInfo& info,
+                    InputFile* file = nullptr);
 
 // The same lookup with the four results as separate in/out values.
 int lookupCatalogue(const std::string& path, unsigned hardwareId, std::string& date,

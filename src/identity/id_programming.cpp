@@ -84,9 +84,11 @@ IdResult programIdentity(Session& s, IdProgrammingView& view, const std::string&
   }
 
   CatalogueInfo info;
-  const int found = lookupCatalogue(cataloguePath, static_cast<unsigned>(*id), info);
+  InputFile catalogue;
+  const int found = lookupCatalogue(cataloguePath, static_cast<unsigned>(*id), info, &catalogue);
   s.console.clear();
   if (found != kCatalogueFound) {
+    if (catalogue.isWrongKind()) s.console.append(inputProblemText(cataloguePath, catalogue));
     view.showCatalogueLine(kIdNotFoundText);
     s.console.append(kIdNotFoundText);
     result.outcome = IdOutcome::NotInCatalogue;
@@ -143,8 +145,10 @@ IdResult programIdentity(Session& s, IdProgrammingView& view, const std::string&
 
 std::string connectCatalogueLine(const std::string& cataloguePath, unsigned hardwareId, Console& console) {
   CatalogueInfo info;
-  const int found = lookupCatalogue(cataloguePath, hardwareId, info);
+  InputFile catalogue;
+  const int found = lookupCatalogue(cataloguePath, hardwareId, info, &catalogue);
   const std::string line = catalogueSummaryLine(found, info);
+  if (catalogue.isWrongKind()) console.append(inputProblemText(cataloguePath, catalogue));
   if (found != kCatalogueFound) console.append(line);
   return line;
 }

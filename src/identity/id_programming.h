@@ -74,13 +74,15 @@ bool catalogueTkUsable(int tk);
 // Looks the ID up in the catalogue, writes it to addresses 200/201 and, when
 // the catalogue gives one, the TK to address 27; every byte is read back.
 // Asks for confirmation first, always. An entry whose TK the byte cannot
-// hold is refused before anything is written.
+// hold is refused before anything is written. A path that names no
+// catalogue file at all is said so on the console before the not-found line.
 IdResult programIdentity(Session& session, IdProgrammingView& view, const std::string& idText,
                          const std::string& cataloguePath);
 
 // The catalogue line for a device that just connected; when the ID is not in
 // the catalogue (or the catalogue cannot be read) the line also goes to the
-// console.
+// console, after what the path names when it is no catalogue file at all (a
+// directory, a FIFO, a device, a file above the size limit).
 std::string connectCatalogueLine(const std::string& cataloguePath, unsigned hardwareId, Console& console);
 
 }  // namespace navk

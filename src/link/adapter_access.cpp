@@ -31,16 +31,15 @@ DriverStatus AdapterAccess::ReadPortId(int deviceIndex, std::uint32_t& portId) {
   if (!ok(status)) return status;
   if (!isUsableChip(detail.type)) return DriverStatus::NotSupported;
 
-  AdapterHandle temp = 0;
-  status = driver_.open(deviceIndex, temp);
-  if (!ok(status)) return status;
-
+  // Read without opening the adapter for use: listing must not take an
+  // adapter from whoever uses it (on Linux, opening detaches the kernel's
+  // serial driver and with it the /dev/ttyUSBn of a terminal program). An
+  // adapter another program holds is refused here as an open would refuse it.
   std::uint16_t high = 0;
   std::uint16_t low = 0;
-  status = driver_.readEeprom(temp, kChipIdWordHigh, high);
-  if (ok(status)) status = driver_.readEeprom(temp, kChipIdWordLow, low);
+  status = driver_.peekEeprom(deviceIndex, kChipIdWordHigh, high);
+  if (ok(status)) status = driver_.peekEeprom(deviceIndex, kChipIdWordLow, low);
   if (ok(status)) portId = chipIdFromEepromWords(high, low);
-  driver_.close(temp);
   return status;
 }
 

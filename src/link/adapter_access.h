@@ -64,8 +64,9 @@ class AdapterAccess {
   AdapterDriver& driver() { return driver_; }
   Clock& clock() { return clock_; }
 
-  // Port ID of the adapter at a device index; a non-Ok status means the
-  // device is not usable (wrong chip, held by another program, EEPROM error).
+  // Port ID of the adapter at a device index, read without opening the
+  // adapter; a non-Ok status means the device is not usable (wrong chip,
+  // held by another program, EEPROM error).
   DriverStatus ReadPortId(int deviceIndex, std::uint32_t& portId);
 
   // Usable adapters in device-index order, at most `capacity` of them.

@@ -7,9 +7,9 @@
 namespace navk {
 
 // Our own interface to the USB serial adapter driver: exactly the operations
-// the adapter layer needs (device list with chip type, EEPROM word read, open
-// by index, line settings, read with time-out, write, purge, queue status,
-// CBUS bit-bang with pin read-back, close). Two backends implement it: the
+// the adapter layer needs (device list with chip type, EEPROM word read with
+// and without opening, open by index, line settings, read with time-out,
+// write, purge, queue status, CBUS bit-bang with pin read-back, close). Two backends implement it: the
 // simulated adapters and libftdi1 for real FTDI chips.
 
 // Driver status; 0 means success. The numbers are the ones the adapter layer
@@ -94,6 +94,11 @@ class AdapterDriver {
   // Number of attached adapters of any type.
   virtual DriverStatus createDeviceInfoList(std::uint32_t& count) = 0;
   virtual DriverStatus getDeviceInfoDetail(int index, DeviceDetail& detail) = 0;
+  // Reads one EEPROM word of the adapter at a device index without opening
+  // it for use: whoever else uses the adapter is not disturbed (on Linux the
+  // kernel's serial driver stays bound to it). An adapter that another
+  // program holds is refused with DeviceNotOpened, as open would refuse it.
+  virtual DriverStatus peekEeprom(int index, std::uint32_t wordAddress, std::uint16_t& word) = 0;
   virtual DriverStatus open(int index, AdapterHandle& handle) = 0;
   virtual DriverStatus readEeprom(AdapterHandle h, std::uint32_t wordAddress, std::uint16_t& word) = 0;
   virtual DriverStatus setBaudRate(AdapterHandle h, std::uint32_t baud) = 0;

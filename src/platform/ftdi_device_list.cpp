@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/ftdi_chip.h"
+#include "platform/ftdi_usb_interface.h"
 
 namespace navk {
 
@@ -53,6 +54,7 @@ DriverStatus FtdiDeviceList::refresh() {
     std::uint8_t ports[8] = {};
     const int depth = libusb_get_port_numbers(devices[i], ports, sizeof ports);
     for (int k = 0; k < depth; ++k) e.path.push_back(ports[k]);
+    e.name = usbDeviceName(e.bus, std::vector<std::uint8_t>(e.path.begin() + 1, e.path.end()));
     entries_.push_back(e);
   }
   libusb_free_device_list(devices, 1);

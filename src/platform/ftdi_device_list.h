@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/adapter_driver.h"
@@ -25,6 +26,7 @@ class FtdiDeviceList {
     std::uint8_t bus = 0;
     std::uint8_t address = 0;
     std::vector<std::uint8_t> path;  // bus number, then the hub port numbers
+    std::string name;                // the kernel's name for it, as in sysfs ("1-2.4")
   };
 
   FtdiDeviceList() = default;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/ftdi_usb_interface.h"
 #include "platform/timed_read.h"
 
 namespace navk {
@@ -16,7 +17,6 @@ namespace navk {
 namespace {
 
 // ftdi_usb_open_dev results that matter here.
-constexpr int kOpenUsbOpenFailed = -4;
 constexpr int kOpenClaimFailed = -5;  // another program holds the interface
 constexpr int kOpenResetFailed = -6;  // failed after the claim ...
 constexpr int kOpenBaudFailed = -7;   // ... so the kernel driver is off
@@ -51,6 +51,9 @@ class BitBangMarkHidden {
   unsigned char saved_;
 };
 
+// libftdi's own limit for one control transfer.
+constexpr unsigned kControlTimeoutMs = 5000;
+
 DriverStatus statusOf(int libftdiResult) { return libftdiResult < 0 ? DriverStatus::IoError : DriverStatus::Ok; }
 
 }  // namespace
@@ -71,15 +74,20 @@ struct FtdiDriver::OpenAdapter {
   OpenAdapter& operator=(const OpenAdapter&) = delete;
 };
 
-FtdiDriver::FtdiDriver(Clock& clock) : clock_(clock) {}
+FtdiDriver::FtdiDriver(Clock& clock)
+    : clock_(clock), ownHolders_(std::make_unique<ProcDeviceHolders>()), holders_(*ownHolders_) {}
+
+FtdiDriver::FtdiDriver(Clock& clock, DeviceHolders& holders) : clock_(clock), holders_(holders) {}
 
 FtdiDriver::~FtdiDriver() { open_.clear(); }
 
 void FtdiDriver::setDiagnosticSink(DiagnosticSink sink) { sink_ = std::move(sink); }
 
-void FtdiDriver::hint(DriverHint found, const std::string& line) {
-  hints_.push_back(std::move(found));
-  if (sink_) sink_(line);
+void FtdiDriver::hint(const DriverHint& found) {
+  // Listing looks at every adapter again and again: say it once.
+  if (!hinted_.insert({found.kind, found.bus, found.address}).second) return;
+  hints_.push_back(found);
+  if (sink_) sink_(adapterHintText(found));
 }
 
 std::vector<DriverHint> FtdiDriver::takeHints() { return std::exchange(hints_, {}); }
@@ -92,7 +100,30 @@ FtdiDriver::OpenAdapter* FtdiDriver::find(AdapterHandle h) {
 DriverStatus FtdiDriver::createDeviceInfoList(std::uint32_t& count) {
   const DriverStatus status = devices_.refresh();
   count = static_cast<std::uint32_t>(devices_.size());
+  std::vector<const FtdiDeviceList::Entry*> all;
+  for (std::uint32_t i = 0; i < count; ++i) all.push_back(devices_.at(static_cast<int>(i)));
+  // One look at the holders for the whole listing: the /proc scan is the
+  // slow part, and peekEeprom asks twice per adapter.
+  listedHeld_ = heldElsewhere(all);
   return status;
+}
+
+std::vector<bool> FtdiDriver::heldElsewhere(const std::vector<const FtdiDeviceList::Entry*>& entries) {
+  std::vector<UsbInterfaceUse> uses;
+  std::set<dev_t> ports;
+  for (const FtdiDeviceList::Entry* e : entries) {
+    uses.push_back(readUsbInterfaceUse(usbInterfaceFolder(e->name)));
+    // Only while ftdi_sio has the adapter can a program be using its port.
+    if (uses.back().driver == "ftdi_sio") ports.insert(uses.back().serialPorts.begin(), uses.back().serialPorts.end());
+  }
+  const std::set<dev_t> open = holders_.openElsewhere(ports);
+  std::vector<bool> held;
+  for (const UsbInterfaceUse& use : uses) {
+    bool portOpen = false;
+    for (dev_t port : use.serialPorts) portOpen = portOpen || open.count(port) > 0;
+    held.push_back(use.driver == "usbfs" || (use.driver == "ftdi_sio" && portOpen));
+  }
+  return held;
 }
 
 DriverStatus FtdiDriver::getDeviceInfoDetail(int index, DeviceDetail& detail) {
@@ -102,8 +133,46 @@ DriverStatus FtdiDriver::getDeviceInfoDetail(int index, DeviceDetail& detail) {
   detail.type = entry->type;
   detail.usbId = (0x0403u << 16) | entry->productId;
   detail.location = (static_cast<std::uint32_t>(entry->bus) << 8) | entry->address;
-  // Whether another program holds it shows only when opening; serial number
-  // and description would need an open too, and nobody uses them.
+  // Bit 0: open in another program, as the listing found it.
+  const auto i = static_cast<std::size_t>(index);
+  detail.flags = i < listedHeld_.size() && listedHeld_[i] ? 1u : 0u;
+  // Serial number and description would need an open, and nobody uses them.
+  return DriverStatus::Ok;
+}
+
+DriverStatus FtdiDriver::peekEeprom(int index, std::uint32_t wordAddress, std::uint16_t& word) {
+  const FtdiDeviceList::Entry* entry = devices_.at(index);
+  if (!entry) return DriverStatus::DeviceNotFound;
+  if (wordAddress > 0xFFFF) return DriverStatus::InvalidParameter;
+  if (static_cast<std::size_t>(index) < listedHeld_.size() && listedHeld_[static_cast<std::size_t>(index)]) {
+    return DriverStatus::DeviceNotOpened;
+  }
+  // Opening the device node claims nothing and detaches no driver; a vendor
+  // request addressed to the device needs no claimed interface.
+  libusb_device_handle* usb = nullptr;
+  const int opened = libusb_open(entry->device, &usb);
+  if (opened != 0) {
+    // An adapter unplugged since the listing is simply gone; anything else
+    // the user can do something about.
+    if (opened != LIBUSB_ERROR_NO_DEVICE) {
+      const DriverHint::Kind problem =
+          opened == LIBUSB_ERROR_ACCESS ? DriverHint::Kind::NoPermission : DriverHint::Kind::OpenFailed;
+      hint({problem, entry->bus, entry->address, libusb_error_name(opened)});
+    }
+    return DriverStatus::DeviceNotOpened;
+  }
+  unsigned char bytes[2] = {};
+  // libftdi's FTDI_DEVICE_IN_REQTYPE, spelled out: its macro ORs two enum
+  // types, which newer compilers warn about.
+  constexpr auto kVendorDeviceIn = static_cast<std::uint8_t>(static_cast<unsigned>(LIBUSB_REQUEST_TYPE_VENDOR) |
+                                                             static_cast<unsigned>(LIBUSB_RECIPIENT_DEVICE) |
+                                                             static_cast<unsigned>(LIBUSB_ENDPOINT_IN));
+  const int got = libusb_control_transfer(usb, kVendorDeviceIn, SIO_READ_EEPROM_REQUEST, 0,
+                                          static_cast<std::uint16_t>(wordAddress), bytes, sizeof bytes,
+                                          kControlTimeoutMs);
+  libusb_close(usb);
+  if (got != static_cast<int>(sizeof bytes)) return DriverStatus::EepromReadFailed;
+  word = static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
   return DriverStatus::Ok;
 }
 
@@ -111,6 +180,8 @@ DriverStatus FtdiDriver::open(int index, AdapterHandle& handle) {
   handle = 0;
   const FtdiDeviceList::Entry* entry = devices_.at(index);
   if (!entry) return DriverStatus::DeviceNotFound;
+  // Looked at again right before the detach: the listing may be old.
+  if (heldElsewhere({entry}).front()) return DriverStatus::DeviceNotOpened;
   ftdi_context* ctx = ftdi_new();
   if (!ctx) return DriverStatus::InsufficientResources;
   // Detach ftdi_sio only while we hold the adapter: libusb takes it off when
@@ -133,19 +204,11 @@ void FtdiDriver::reportOpenFailure(const FtdiDeviceList::Entry& entry, int code,
   // An adapter in use by another program is simply not listed; that is
   // normal and not worth a line.
   if (code == kOpenClaimFailed) return;
-  // Listing opens every adapter again and again: say it once per device.
-  const auto key = static_cast<std::uint16_t>((entry.bus << 8) | entry.address);
-  if (!reportedOpenFailures_.insert(key).second) return;
-  // libusb_open failing (-4) or the detach refused (-8) is nearly always a
-  // missing udev rule or group membership.
-  const bool likelyPermission = code == kOpenUsbOpenFailed || code == kOpenNoPermission;
-  char line[256];
-  std::snprintf(line, sizeof line, "navk: cannot open the FTDI adapter on USB bus %03u device %03u (%s); %ssee %s",
-                entry.bus, entry.address, why ? why : "unknown error", likelyPermission ? "no permission? " : "",
-                "docs/linux-adapters.md");
-  hint({likelyPermission ? DriverHint::Kind::NoPermission : DriverHint::Kind::OpenFailed, entry.bus, entry.address,
-        why ? why : ""},
-       line);
+  // The detach refused (-8) is a missing udev rule or group membership. A
+  // failing libusb_open (-4) would be too, but the listing before every open
+  // has said so already, with certainty.
+  const DriverHint::Kind problem = code == kOpenNoPermission ? DriverHint::Kind::NoPermission : DriverHint::Kind::OpenFailed;
+  hint({problem, entry.bus, entry.address, why ? why : ""});
 }
 
 DriverStatus FtdiDriver::readEeprom(AdapterHandle h, std::uint32_t wordAddress, std::uint16_t& word) {
@@ -319,9 +382,9 @@ CbusConfig FtdiDriver::checkCbusConfig(OpenAdapter& a) {
   }
   a.cbus = config;
   if (config == CbusConfig::NotGpio) {
-    hint({DriverHint::Kind::CbusNotGpio, 0, 0, ""},
-         "navk: the Dongle's CBUS2/CBUS3 are not configured as GPIO (I/O mode) in its EEPROM, so the "
-         "device cannot be restarted; see docs/linux-adapters.md");
+    const std::uint8_t bus = libusb_get_bus_number(libusb_get_device(a.ctx->usb_dev));
+    const std::uint8_t address = libusb_get_device_address(libusb_get_device(a.ctx->usb_dev));
+    hint({DriverHint::Kind::CbusNotGpio, bus, address, ""});
   }
   return config;
 }

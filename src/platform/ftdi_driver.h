@@ -6,12 +6,15 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/adapter_driver.h"
 #include "platform/clock.h"
+#include "platform/device_holders.h"
 #include "platform/ftdi_chip.h"
 #include "platform/ftdi_device_list.h"
+#include "platform/ftdi_hints.h"
 
 struct ftdi_context;
 
@@ -40,26 +43,35 @@ namespace navk {
 // setBaudRate hides the bit-bang mark from libftdi for that one call, so the
 // line keeps the rate asked for instead of four times it.
 //
-// The kernel's ftdi_sio driver owns an FTDI adapter as /dev/ttyUSBn. Opening
-// detaches it from the adapter and closing gives it back (libusb's automatic
-// detach and re-attach), also for the short opens of a port listing, so
-// other FTDI serial ports come back after the program has looked at them.
+// Other programs' adapters. The kernel's ftdi_sio driver owns an FTDI
+// adapter as /dev/ttyUSBn. Opening an adapter for use detaches ftdi_sio from
+// it and closing gives it back (libusb's automatic detach and re-attach).
+// Listing opens nothing: peekEeprom reads the chip-ID words with a vendor
+// request on the unclaimed device, which leaves ftdi_sio bound. An adapter
+// that another program holds is neither listed nor opened: one whose
+// interface another libusb program has claimed (sysfs shows usbfs as its
+// driver), or one whose /dev/ttyUSBn some process has open (found through
+// DeviceHolders, by default the /proc scan).
 //
 // The restart and mode lines CBUS2 and CBUS3 work only when the adapter's
 // EEPROM configures them as GPIO. The first CBUS bit-bang on an open handle
-// checks that once. That finding, and an adapter that cannot be opened (no
-// permission: the udev rule is missing), become hints that the adapter layer
-// takes (takeHints) and tells the operator; the diagnostic sink, when set,
-// gets an English line for each as well (the wire trace).
+// checks that once. That finding, and an adapter that may not be opened (udev
+// rule or group missing), become hints, each once per adapter: the adapter
+// layer takes them (takeHints) and tells the operator on the console; the
+// diagnostic sink, when set, gets an English line for each as well (the wire
+// trace), worded by adapterHintText (ftdi_hints.h).
 class FtdiDriver final : public AdapterDriver {
  public:
   explicit FtdiDriver(Clock& clock);
+  // With another way of finding processes that hold a serial port open.
+  FtdiDriver(Clock& clock, DeviceHolders& holders);
   ~FtdiDriver() override;
   FtdiDriver(const FtdiDriver&) = delete;
   FtdiDriver& operator=(const FtdiDriver&) = delete;
 
   DriverStatus createDeviceInfoList(std::uint32_t& count) override;
   DriverStatus getDeviceInfoDetail(int index, DeviceDetail& detail) override;
+  DriverStatus peekEeprom(int index, std::uint32_t wordAddress, std::uint16_t& word) override;
   DriverStatus open(int index, AdapterHandle& handle) override;
   DriverStatus readEeprom(AdapterHandle h, std::uint32_t wordAddress, std::uint16_t& word) override;
   DriverStatus setBaudRate(AdapterHandle h, std::uint32_t baud) override;
@@ -92,16 +104,21 @@ class FtdiDriver final : public AdapterDriver {
   struct OpenAdapter;
   OpenAdapter* find(AdapterHandle h);
   CbusConfig checkCbusConfig(OpenAdapter& adapter);
+  // For each entry, whether another program holds that adapter now.
+  std::vector<bool> heldElsewhere(const std::vector<const FtdiDeviceList::Entry*>& entries);
   void reportOpenFailure(const FtdiDeviceList::Entry& entry, int code, const char* why);
-  void hint(DriverHint found, const std::string& line);
+  void hint(const DriverHint& found);
 
   Clock& clock_;
+  std::unique_ptr<DeviceHolders> ownHolders_;
+  DeviceHolders& holders_;
   FtdiDeviceList devices_;  // declared before open_: outlives every open handle
+  std::vector<bool> listedHeld_;  // per device index, found at the last listing
   std::map<AdapterHandle, std::unique_ptr<OpenAdapter>> open_;
   AdapterHandle nextHandle_ = 1;
   DiagnosticSink sink_;
-  std::vector<DriverHint> hints_;
-  std::set<std::uint16_t> reportedOpenFailures_;  // bus << 8 | address
+  std::vector<DriverHint> hints_;  // not yet taken
+  std::set<std::tuple<DriverHint::Kind, std::uint8_t, std::uint8_t>> hinted_;  // kind, bus, address
 };
 
 }  // namespace navk

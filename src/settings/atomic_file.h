@@ -21,23 +21,34 @@ class FileOps {
   static FileOps& system();
 };
 
-// Replaces the file at path with content so that, whatever happens, the
-// file holds either its old or its new content in full: the content goes to
-// a new file beside it (same directory, unique hidden name), is flushed to
-// disk and is then renamed over the target. On any failure the new file is
-// removed and the target is left as it was.
+// Gives the file at path the new content.
 //
+// Normally the file is replaced atomically, so that whatever happens it
+// holds either its old or its new content in full: the content goes to a
+// new file beside it (same folder, unique hidden name), is flushed to disk
+// and renamed over the target, and then the folder is flushed so that the
+// rename itself lasts. On any failure the new file is removed and the
+// target is left as it was.
+//
+// Two kinds of file cannot be replaced that way without changing what the
+// operator has set up, and are rewritten in place instead (the content is
+// written over the old from its start, the file is cut to its length and
+// flushed): a file with more than one hard link (a replacement would leave
+// the other names with the old content), and a file in a folder the process
+// may not create files in. A failure while writing in place can leave the
+// file partly written.
+//
+// - A symbolic link stays a link: the file it points to gets the content,
+//   and a link to a file that does not exist yet creates that file.
 // - A new file gets the permissions that the umask leaves of 0666; an
 //   existing file keeps its permission bits, and its owner where the
 //   process may set it.
-// - An existing file must be a regular file that the process may write;
-//   a file without any write permission bit counts as read-only even for
-//   the superuser, who could otherwise write anything, so that a file the
+// - An existing file must be a regular file that the process may write; a
+//   file without any write permission bit counts as read-only even for the
+//   superuser, who could otherwise write anything, so that a file the
 //   operator marked read-only is never replaced.
-// - A symbolic link is followed: the file it points to is replaced.
-// - The directory must let the process create files in it.
 // Returns whether the file now holds content.
-[[nodiscard]] bool replaceFileAtomically(const std::string& path, std::string_view content,
-                                         FileOps& ops = FileOps::system());
+[[nodiscard]] bool replaceFileContent(const std::string& path, std::string_view content,
+                                      FileOps& ops = FileOps::system());
 
 }  // namespace navk::ini

@@ -100,24 +100,19 @@ Location locate(std::string_view content, const std::vector<Line>& lines, std::s
   return where;
 }
 
-std::string_view unquoted(std::string_view value) {
-  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
-    return value.substr(1, value.size() - 2);
-  }
-  return value;
+bool isQuoted(std::string_view value) {
+  return value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
 }
 
-// Cuts text to the longest value a read returns. A UTF-8 continuation byte
-// (10xxxxxx) at the cut means a character is split; the cut moves back to
-// its first byte, at most three bytes, the longest such tail.
-std::string_view cutToMaxLength(std::string_view text) {
-  if (text.size() <= kMaxValueLength) return text;
-  std::size_t cut = kMaxValueLength;
-  for (int step = 0; step < 3 && cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80;
-       ++step) {
-    --cut;
-  }
-  return text.substr(0, cut);
+std::string_view unquoted(std::string_view value) {
+  return isQuoted(value) ? value.substr(1, value.size() - 2) : value;
+}
+
+// The text that reads back as value: value itself, unless a read would take
+// blanks or quotation marks off it.
+std::string storedForm(std::string_view value) {
+  if (trimmed(value) == value && !isQuoted(value)) return std::string(value);
+  return "\"" + std::string(value) + "\"";
 }
 
 std::string_view lineEndingOf(std::string_view content) {
@@ -127,6 +122,14 @@ std::string_view lineEndingOf(std::string_view content) {
 
 bool isBlankLine(std::string_view content, const Line& line) {
   return trimmed(content.substr(line.begin, line.end - line.begin)).empty();
+}
+
+// What ends the last line when a line is added after it. LF alone would
+// turn a CR at its end into a CR LF line ending and take the CR out of the
+// line's text; CR LF keeps it there.
+std::string_view endingFor(std::string_view content, const Line& line, std::string_view eol) {
+  if (line.hasLineEnd()) return {};
+  return line.end > line.begin && content[line.end - 1] == '\r' ? "\r\n" : eol;
 }
 
 }  // namespace
@@ -143,6 +146,16 @@ std::optional<std::string> findValue(std::string_view content, std::string_view 
   return std::string(cutToMaxLength(unquoted(trimmed(raw))));
 }
 
+std::string_view cutToMaxLength(std::string_view text) {
+  if (text.size() <= kMaxValueLength) return text;
+  std::size_t cut = kMaxValueLength;
+  for (int step = 0; step < 3 && cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80;
+       ++step) {
+    --cut;
+  }
+  return text.substr(0, cut);
+}
+
 bool isStorable(std::string_view section, std::string_view key, std::string_view value) {
   const auto hasLineBreak = [](std::string_view text) {
     return text.find_first_of("\r\n") != std::string_view::npos;
@@ -152,7 +165,7 @@ bool isStorable(std::string_view section, std::string_view key, std::string_view
   };
   return isCleanName(section) && section.find(']') == std::string_view::npos && isCleanName(key) &&
          key.find('=') == std::string_view::npos && key.front() != '[' && key.front() != ';' &&
-         key.front() != '#' && !hasLineBreak(value);
+         key.front() != '#' && !hasLineBreak(value) && value.size() <= kMaxValueLength;
 }
 
 std::string withValue(std::string_view content, std::string_view section, std::string_view key,
@@ -160,14 +173,15 @@ std::string withValue(std::string_view content, std::string_view section, std::s
   const std::vector<Line> lines = splitLines(content);
   const Location where = locate(content, lines, section, key);
   const std::string_view eol = lineEndingOf(content);
-  const std::string keyLine = std::string(key) + "=" + std::string(value);
+  const std::string stored = storedForm(value);
+  const std::string keyLine = std::string(key) + "=" + stored;
   std::string out;
 
   if (where.keyLine) {
     const Line& line = lines[*where.keyLine];
     const std::size_t valueBegin = parseLine(content, line).valueBegin;
     out.append(content.substr(0, valueBegin));
-    out.append(value);
+    out.append(stored);
     out.append(content.substr(line.end));
     return out;
   }
@@ -175,7 +189,7 @@ std::string withValue(std::string_view content, std::string_view section, std::s
   if (where.insertAfter) {
     const Line& line = lines[*where.insertAfter];
     out.append(content.substr(0, line.next));
-    if (!line.hasLineEnd()) out.append(eol);
+    out.append(endingFor(content, line, eol));
     out.append(keyLine).append(eol);
     out.append(content.substr(line.next));
     return out;
@@ -183,7 +197,7 @@ std::string withValue(std::string_view content, std::string_view section, std::s
 
   out.append(content);
   if (!lines.empty()) {
-    if (!lines.back().hasLineEnd()) out.append(eol);
+    out.append(endingFor(content, lines.back(), eol));
     if (!isBlankLine(content, lines.back())) out.append(eol);
   }
   out.append("[").append(section).append("]").append(eol);

@@ -1,5 +1,7 @@
 #include "settings/preferences.h"
 
+#include <vector>
+
 #include "platform/i18n.h"
 
 namespace navk {
@@ -14,29 +16,25 @@ void openKey(PreferenceStore& store) {
   }
 }
 
-[[noreturn]] void readFailed(PreferenceStore::Read status, const std::string& name) {
-  if (status == PreferenceStore::Read::WrongType) {
-    throw PreferenceError(NAVK_TRF("Ungültiger Datentyp für '%s'", name.c_str()));
-  }
-  throw PreferenceError(NAVK_TRF("Konnte Daten für '%s' nicht holen", name.c_str()));
+// The first value that could not be read, with its message.
+struct ReadFailure {
+  std::string message;
+};
+
+std::string readFailureText(PreferenceStore::Read status, const std::string& name) {
+  if (status == PreferenceStore::Read::WrongType) return NAVK_TRF("Ungültiger Datentyp für '%s'", name.c_str());
+  return NAVK_TRF("Konnte Daten für '%s' nicht holen", name.c_str());
 }
 
 std::optional<std::int32_t> readInt(PreferenceStore& store, const std::string& name) {
   std::int32_t value = 0;
   const auto status = store.readInt(name, value);
   if (status == PreferenceStore::Read::Missing) return std::nullopt;
-  if (status != PreferenceStore::Read::Ok) readFailed(status, name);
+  if (status != PreferenceStore::Read::Ok) throw ReadFailure{readFailureText(status, name)};
   return value;
 }
 
-void writeInt(PreferenceStore& store, const std::string& name, std::int32_t value) {
-  if (!store.writeInt(name, value)) throw PreferenceError(NAVK_TRF("Konnte Daten für '%s' nicht setzen", name.c_str()));
-}
-
-}  // namespace
-
-Preferences readPreferences(PreferenceStore& store) {
-  openKey(store);
+Preferences readValues(PreferenceStore& store) {
   Preferences p;
   if (auto v = readInt(store, "ComPort")) p.comPort = static_cast<std::uint32_t>(*v);
   if (auto v = readInt(store, "ComPortIndex")) p.comPortIndex = *v;
@@ -50,23 +48,44 @@ Preferences readPreferences(PreferenceStore& store) {
   if (status == PreferenceStore::Read::Ok) {
     p.idPath = path;
   } else if (status != PreferenceStore::Read::Missing) {
-    readFailed(status, "edPfadID");
+    throw ReadFailure{readFailureText(status, "edPfadID")};
   }
   return p;
+}
+
+void write(PreferenceStore& store, const std::vector<PreferenceValue>& values) {
+  if (const std::optional<std::string> failed = store.write(values)) {
+    throw PreferenceError(NAVK_TRF("Konnte Daten für '%s' nicht setzen", failed->c_str()));
+  }
+}
+
+}  // namespace
+
+PreferencesRead readPreferences(PreferenceStore& store) {
+  openKey(store);
+  PreferencesRead read;
+  try {
+    read.values = readValues(store);
+  } catch (const ReadFailure& failure) {
+    read.values = Preferences{};
+    read.problem = failure.message;
+    store.setAsideBeforeNextWrite();
+  }
+  return read;
 }
 
 void writePreferences(PreferenceStore& store, std::uint32_t comPort, int comPortIndex, const ParameterBlock& block,
                       const std::string& idPath) {
   openKey(store);
-  writeInt(store, "ComPort", static_cast<std::int32_t>(comPort));
-  writeInt(store, "ComPortIndex", comPortIndex);
-  for (int n = 0; n < kParameterCount; ++n) writeInt(store, "Setup" + std::to_string(n), block[static_cast<std::size_t>(n)]);
-  if (!store.writeString("edPfadID", idPath)) throw PreferenceError(NAVK_TRF("Konnte Daten für '%s' nicht setzen", "edPfadID"));
+  std::vector<PreferenceValue> values{{"ComPort", static_cast<std::int32_t>(comPort)}, {"ComPortIndex", comPortIndex}};
+  for (int n = 0; n < kParameterCount; ++n) values.push_back({"Setup" + std::to_string(n), block[static_cast<std::size_t>(n)]});
+  values.push_back({"edPfadID", idPath});
+  write(store, values);
 }
 
 void writeSwitch(PreferenceStore& store, const char* name, bool on) {
   openKey(store);
-  writeInt(store, name, on ? 1 : 0);
+  write(store, {{name, on ? 1 : 0}});
 }
 
 }  // namespace navk

@@ -14,7 +14,8 @@ namespace navk {
 // The key path as the operator's documentation names it.
 extern const char* const kPreferencesKeyPath;
 
-// A preference that cannot be read or written; its text is shown as it is.
+// A preference that cannot be written, or a key that cannot be made; its
+// text is shown as it is.
 class PreferenceError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -30,12 +31,24 @@ struct Preferences {
   std::string idPath = "ID.txt";
 };
 
-// Reads the key, creating it empty when it does not exist yet. Throws
-// PreferenceError on a value of the wrong type or a key that cannot be made.
-Preferences readPreferences(PreferenceStore& store);
+// What the start-up read found.
+struct PreferencesRead {
+  Preferences values;
+  // For the operator, once, when a value could not be read: "Konnte Daten
+  // für '<name>' nicht holen" (unreadable or malformed key) or "Ungültiger
+  // Datentyp für '<name>'". The values are then all defaults, and the key's
+  // content is set aside before the next write replaces it: ending the
+  // program instead would lock the operator out of the tool.
+  std::string problem;
+};
 
-// Writes the port choice, all 28 block bytes and the ID-file path; stops at
-// the first value that cannot be written (PreferenceError).
+// Reads the key, creating it empty when it does not exist yet. Throws
+// PreferenceError only when the key cannot be made.
+PreferencesRead readPreferences(PreferenceStore& store);
+
+// Writes the port choice, all 28 block bytes and the ID-file path in one
+// write of the store. Throws PreferenceError ("Konnte Daten für '<name>'
+// nicht setzen") naming the first value that could not be stored.
 void writePreferences(PreferenceStore& store, std::uint32_t comPort, int comPortIndex, const ParameterBlock& block,
                       const std::string& idPath);
 

@@ -3,7 +3,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <string_view>
+
+#include "platform/input_file.h"
 
 namespace navk::sim {
 
@@ -42,6 +46,27 @@ bool isBlank(std::span<const std::uint8_t> bytes) {
   return true;
 }
 
+// The value of text when it is nothing but 1..maxDigits hexadecimal digits:
+// no sign, no blanks, no "0x", so that nothing wraps around.
+std::optional<std::size_t> hexNumber(std::string_view text, std::size_t maxDigits) {
+  if (text.empty() || text.size() > maxDigits) return std::nullopt;
+  std::size_t value = 0;
+  for (char c : text) {
+    int digit;
+    if (c >= '0' && c <= '9') {
+      digit = c - '0';
+    } else if (c >= 'A' && c <= 'F') {
+      digit = c - 'A' + 10;
+    } else if (c >= 'a' && c <= 'f') {
+      digit = c - 'a' + 10;
+    } else {
+      return std::nullopt;
+    }
+    value = value * 16 + static_cast<std::size_t>(digit);
+  }
+  return value;
+}
+
 // Reads "ADDR: b b b ..." into `out`, checking the address range.
 bool readBytesLine(std::istringstream& in, std::span<std::uint8_t> area, std::size_t lineBytes,
                    std::size_t& address, std::string& error) {
@@ -52,24 +77,24 @@ bool readBytesLine(std::istringstream& in, std::span<std::uint8_t> area, std::si
     return false;
   }
   addressText.pop_back();
-  char* end = nullptr;
-  address = std::strtoul(addressText.c_str(), &end, 16);
-  if (*end != '\0' || address % lineBytes != 0 || address + lineBytes > area.size()) {
+  const std::optional<std::size_t> parsed = hexNumber(addressText, 4);
+  if (!parsed || *parsed % lineBytes != 0 || *parsed + lineBytes > area.size()) {
     error = "bad address '" + addressText + "'";
     return false;
   }
+  address = *parsed;
   for (std::size_t i = 0; i < lineBytes; ++i) {
     std::string byteText;
     if (!(in >> byteText) || byteText.size() != 2) {
       error = "expected " + std::to_string(lineBytes) + " two-digit hex bytes";
       return false;
     }
-    const unsigned long value = std::strtoul(byteText.c_str(), &end, 16);
-    if (*end != '\0') {
+    const std::optional<std::size_t> value = hexNumber(byteText, 2);
+    if (!value) {
       error = "bad byte '" + byteText + "'";
       return false;
     }
-    area[address + i] = static_cast<std::uint8_t>(value);
+    area[address + i] = static_cast<std::uint8_t>(*value);
   }
   std::string extra;
   if (in >> extra) {
@@ -195,11 +220,10 @@ std::string parseState(const std::string& text, DeviceState& state) {
 }
 
 LoadResult loadState(const std::string& path, DeviceState& state) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {LoadOutcome::Missing, {}};
-  std::ostringstream text;
-  text << in.rdbuf();
-  const std::string error = parseState(text.str(), state);
+  const InputFile file = readInputFile(path, kMaxStateFileBytes);
+  if (file.problem == InputProblem::Missing) return {LoadOutcome::Missing, {}};
+  if (!file.ok()) return {LoadOutcome::Bad, inputProblemReason("state file", path, file)};
+  const std::string error = parseState(file.text, state);
   if (!error.empty()) return {LoadOutcome::Bad, path + ": " + error};
   return {LoadOutcome::Loaded, {}};
 }

@@ -53,12 +53,17 @@ struct DeviceState {
 // elsewhere, a program image that carries `firmwareVersion`.
 DeviceState factoryState(std::uint8_t firmwareVersion, std::uint16_t hardwareId, std::uint8_t updateByte);
 
-// The state file: a small text file, see docs/simulator.md.
+// The state file: a small text file, see docs/simulator.md. A full one is
+// about 17 KB.
+constexpr std::size_t kMaxStateFileBytes = 1024 * 1024;
+
 enum class LoadOutcome { Loaded, Missing, Bad };
 struct LoadResult {
   LoadOutcome outcome = LoadOutcome::Missing;
   std::string error;  // for Bad: what is wrong and where
 };
+// Missing only when nothing has that name; a path that is no regular file,
+// or a file that cannot be read, is Bad.
 LoadResult loadState(const std::string& path, DeviceState& state);
 
 // Writes a temporary file next to `path` and renames it over `path`, so a

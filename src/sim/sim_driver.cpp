@@ -1,7 +1,5 @@
 #include "sim/sim_driver.h"
 
-#include <cstdio>
-
 namespace navk::sim {
 
 namespace {
@@ -24,6 +22,8 @@ std::string pinText(std::uint8_t levels) {
   return s;
 }
 
+std::string waitText(Clock::Duration d) { return "WAIT " + std::to_string(toMs(d)); }
+
 }  // namespace
 
 ChipIdWords eepromWordsForPortId(std::uint32_t portId) {
@@ -34,7 +34,7 @@ ChipIdWords eepromWordsForPortId(std::uint32_t portId) {
 }
 
 SimAdapter::SimAdapter(Clock& clock, const SimAdapterConfig& config)
-    : config_(config), line_(clock), words_(eepromWordsForPortId(config.portId)), pins_(config.initialPins & 0x0F) {}
+    : config_(config), clock_(clock), line_(clock), words_(eepromWordsForPortId(config.portId)), pins_(config.initialPins & 0x0F) {}
 
 std::uint16_t SimAdapter::eepromWord(std::uint32_t address) const {
   if (address == 0x43) return words_.word43;
@@ -42,8 +42,10 @@ std::uint16_t SimAdapter::eepromWord(std::uint32_t address) const {
   return 0xFFFF;
 }
 
-SimAdapter& SimulatedDriver::addAdapter(const SimAdapterConfig& config) {
-  adapters_.push_back(std::make_unique<SimAdapter>(clock_, config));
+SimAdapter& SimulatedDriver::addAdapter(const SimAdapterConfig& config) { return addAdapter(config, clock_); }
+
+SimAdapter& SimulatedDriver::addAdapter(const SimAdapterConfig& config, Clock& lineClock) {
+  adapters_.push_back(std::make_unique<SimAdapter>(lineClock, config));
   SimAdapter& a = *adapters_.back();
   a.line().setDeviceObserver([this, &a](std::span<const std::uint8_t> bytes, Clock::TimePoint at) {
     traceBytes(&a, "DEVICE " + std::to_string(bytes.size()), bytes, at);
@@ -55,27 +57,38 @@ void SimulatedDriver::setTrace(WireTrace* trace) {
   trace_ = trace;
   if (trace_) {
     clock_.setSleepObserver([this](Clock::TimePoint start, Clock::Duration d) {
-      if (!trace_) return;
-      char text[48];
-      std::snprintf(text, sizeof text, "WAIT %lld", static_cast<long long>(toMs(d)));
-      trace_->event(start, "-", text);
+      if (trace_) trace_->event(start, "-", waitText(d));
     });
   } else {
     clock_.setSleepObserver(nullptr);
   }
 }
 
+void SimulatedDriver::setAdapterTrace(SimAdapter& adapter, WireTrace* trace) {
+  adapter.trace_ = trace;
+  if (&adapter.clock() == &clock_) return;  // the driver's own trace sees that clock's waits
+  if (trace) {
+    adapter.clock().setSleepObserver(
+        [trace](Clock::TimePoint start, Clock::Duration d) { trace->event(start, "-", waitText(d)); });
+  } else {
+    adapter.clock().setSleepObserver(nullptr);
+  }
+}
+
 void SimulatedDriver::note(const SimAdapter& adapter, Clock::TimePoint at, const std::string& text) {
-  if (trace_) trace_->event(at, nameOf(&adapter), "NOTE " + text);
+  if (WireTrace* t = traceOf(&adapter)) t->event(at, nameOf(&adapter), "NOTE " + text);
 }
 
 void SimulatedDriver::replug(SimAdapter& adapter) {
-  for (auto it = handles_.begin(); it != handles_.end();) {
-    it = it->second == &adapter ? handles_.erase(it) : std::next(it);
+  {
+    const std::lock_guard lock(mutex_);
+    for (auto it = handles_.begin(); it != handles_.end();) {
+      it = it->second == &adapter ? handles_.erase(it) : std::next(it);
+    }
+    adapter.open_ = false;
+    adapter.unplugAfter_.reset();
+    adapter.plugged_ = true;
   }
-  adapter.open_ = false;
-  adapter.unplugAfter_.reset();
-  adapter.plugged_ = true;
   trace(&adapter, "REPLUG");
 }
 
@@ -87,15 +100,16 @@ std::string SimulatedDriver::nameOf(const SimAdapter* a) const {
 }
 
 void SimulatedDriver::trace(const SimAdapter* a, const std::string& what) {
-  if (trace_) trace_->event(clock_.now(), nameOf(a), what);
+  if (WireTrace* t = traceOf(a)) t->event(a->clock_.now(), nameOf(a), what);
 }
 
 void SimulatedDriver::traceBytes(const SimAdapter* a, const std::string& what,
                                  std::span<const std::uint8_t> data, std::optional<Clock::TimePoint> at) {
-  if (trace_) trace_->bytes(at.value_or(clock_.now()), nameOf(a), what, data);
+  if (WireTrace* t = traceOf(a)) t->bytes(at.value_or(a->clock_.now()), nameOf(a), what, data);
 }
 
 SimAdapter* SimulatedDriver::adapterOf(AdapterHandle h) {
+  const std::lock_guard lock(mutex_);
   auto it = handles_.find(h);
   return it == handles_.end() ? nullptr : it->second;
 }
@@ -106,6 +120,12 @@ std::vector<SimAdapter*> SimulatedDriver::pluggedAdapters() const {
     if (a->plugged_) out.push_back(a.get());
   }
   return out;
+}
+
+SimAdapter* SimulatedDriver::listed(int index) const {
+  const auto list = pluggedAdapters();
+  if (index < 0 || static_cast<std::size_t>(index) >= list.size()) return nullptr;
+  return list[static_cast<std::size_t>(index)];
 }
 
 DriverStatus SimulatedDriver::resolve(AdapterHandle h, SimAdapter*& adapter) {
@@ -120,13 +140,10 @@ DriverStatus SimulatedDriver::createDeviceInfoList(std::uint32_t& count) {
   return DriverStatus::Ok;
 }
 
-DriverStatus SimulatedDriver::getDeviceInfoDetail(int index, DeviceDetail& detail) {
-  const auto list = pluggedAdapters();
-  if (index < 0 || static_cast<std::size_t>(index) >= list.size()) return DriverStatus::DeviceNotFound;
-  const SimAdapter* a = list[static_cast<std::size_t>(index)];
+DriverStatus SimulatedDriver::describe(const SimAdapter& a, int index, DeviceDetail& detail) const {
   detail = DeviceDetail{};
-  detail.type = a->config_.type;
-  detail.flags = a->open_ || a->config_.heldElsewhere ? 1u : 0u;
+  detail.type = a.config_.type;
+  detail.flags = a.open_ || a.config_.heldElsewhere ? 1u : 0u;
   detail.usbId = 0x04036001;
   detail.location = static_cast<std::uint32_t>(index + 1);
   detail.serialNumber = "SIM" + std::to_string(index + 1);
@@ -134,17 +151,45 @@ DriverStatus SimulatedDriver::getDeviceInfoDetail(int index, DeviceDetail& detai
   return DriverStatus::Ok;
 }
 
+DriverStatus SimulatedDriver::peekEepromOf(const SimAdapter& a, std::uint32_t wordAddress,
+                                           std::uint16_t& word) const {
+  if (!a.plugged_) return DriverStatus::DeviceNotFound;
+  if (a.open_ || a.config_.heldElsewhere) return DriverStatus::DeviceNotOpened;
+  word = a.eepromWord(wordAddress);
+  return DriverStatus::Ok;
+}
+
+DriverStatus SimulatedDriver::openAdapter(SimAdapter& a, AdapterHandle& handle) {
+  handle = 0;
+  {
+    const std::lock_guard lock(mutex_);
+    if (!a.plugged_) return DriverStatus::DeviceNotFound;
+    if (a.open_ || a.config_.heldElsewhere) return DriverStatus::DeviceNotOpened;
+    a.open_ = true;
+    handle = nextHandle_++;
+    handles_[handle] = &a;
+  }
+  trace(&a, "OPEN handle=" + std::to_string(handle));
+  return DriverStatus::Ok;
+}
+
+DriverStatus SimulatedDriver::getDeviceInfoDetail(int index, DeviceDetail& detail) {
+  const SimAdapter* a = listed(index);
+  if (!a) return DriverStatus::DeviceNotFound;
+  return describe(*a, index, detail);
+}
+
+DriverStatus SimulatedDriver::peekEeprom(int index, std::uint32_t wordAddress, std::uint16_t& word) {
+  const SimAdapter* a = listed(index);
+  if (!a) return DriverStatus::DeviceNotFound;
+  return peekEepromOf(*a, wordAddress, word);
+}
+
 DriverStatus SimulatedDriver::open(int index, AdapterHandle& handle) {
   handle = 0;
-  const auto list = pluggedAdapters();
-  if (index < 0 || static_cast<std::size_t>(index) >= list.size()) return DriverStatus::DeviceNotFound;
-  SimAdapter* a = list[static_cast<std::size_t>(index)];
-  if (a->open_ || a->config_.heldElsewhere) return DriverStatus::DeviceNotOpened;
-  a->open_ = true;
-  handle = nextHandle_++;
-  handles_[handle] = a;
-  trace(a, "OPEN handle=" + std::to_string(handle));
-  return DriverStatus::Ok;
+  SimAdapter* a = listed(index);
+  if (!a) return DriverStatus::DeviceNotFound;
+  return openAdapter(*a, handle);
 }
 
 DriverStatus SimulatedDriver::readEeprom(AdapterHandle h, std::uint32_t wordAddress, std::uint16_t& word) {
@@ -208,7 +253,10 @@ DriverStatus SimulatedDriver::write(AdapterHandle h, const std::uint8_t* data, s
   if (n > 0) traceBytes(a, "ECHO " + std::to_string(n), out, echoBack);
   written = n;
   if (vanishes) {
-    a->plugged_ = false;
+    {
+      const std::lock_guard lock(mutex_);
+      a->plugged_ = false;
+    }
     a->unplugAfter_.reset();
     trace(a, "UNPLUG");
     return n < count ? DriverStatus::IoError : DriverStatus::Ok;
@@ -277,10 +325,15 @@ DriverStatus SimulatedDriver::setBitMode(AdapterHandle h, std::uint8_t mask, std
 }
 
 DriverStatus SimulatedDriver::close(AdapterHandle h) {
-  SimAdapter* a = adapterOf(h);
-  if (!a) return DriverStatus::InvalidHandle;
-  handles_.erase(h);
-  a->open_ = false;
+  SimAdapter* a = nullptr;
+  {
+    const std::lock_guard lock(mutex_);
+    auto it = handles_.find(h);
+    if (it == handles_.end()) return DriverStatus::InvalidHandle;
+    a = it->second;
+    handles_.erase(it);
+    a->open_ = false;
+  }
   trace(a, "CLOSE handle=" + std::to_string(h));
   return DriverStatus::Ok;
 }

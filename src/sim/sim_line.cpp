@@ -114,6 +114,19 @@ std::uint32_t SimLine::transmitQueueCount() {
   return static_cast<std::uint32_t>(toDevice_.size());
 }
 
+std::optional<Clock::TimePoint> SimLine::nextByteAt() const {
+  std::optional<Clock::TimePoint> next;
+  if (!toDevice_.empty()) next = toDevice_.front().end;
+  const Clock::TimePoint now = clock_.now();
+  // rx_ is in arrival order: the first byte still on its way is the next one.
+  for (const RxByte& r : rx_) {
+    if (r.arrival <= now) continue;
+    if (!next || r.arrival < *next) next = r.arrival;
+    break;
+  }
+  return next;
+}
+
 void SimLine::setPins(std::uint8_t levels) {
   const Clock::TimePoint now = clock_.now();
   deliverUntil(now);

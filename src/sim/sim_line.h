@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -41,6 +42,12 @@ class SimLine final : private LineOutput {
   std::uint32_t transmitQueueCount();
 
   void setPins(std::uint8_t levels);
+
+  // When the line next has something to do: a byte the adapter sent finishes
+  // reaching the device, or a byte the device sent finishes arriving back.
+  // Nothing when the line is quiet. Lets a caller that keeps the line's time
+  // itself move on to that moment instead of waiting for it.
+  std::optional<Clock::TimePoint> nextByteAt() const;
 
   // Every byte the device puts on the line, as it is scheduled.
   using DeviceByteObserver = std::function<void(std::span<const std::uint8_t>, Clock::TimePoint)>;

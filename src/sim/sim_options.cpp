@@ -1,5 +1,6 @@
 #include "sim/sim_options.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -9,7 +10,8 @@ namespace navk::sim {
 namespace {
 
 constexpr std::string_view kKnownKeys =
-    "adapters, chip, port, foreign, held, devices, fw, hwid, req, update, seed, fault, state, fast";
+    "adapters, chip, port, foreign, held, devices, fw, hwid, req, update, seed, fault, state, fast, unitN.KEY";
+constexpr std::string_view kUnitKeys = "fw, hwid, req, update, state, fault";
 constexpr std::string_view kKnownFaults =
     "silent, short:N, checksum, readpair, nowrite, nohandshake, boot-noise, verdict-ff:K[:N], "
     "verdict-unknown:K[:N], verdict-none:K[:N], unplug:N";
@@ -40,13 +42,19 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-// A decimal or 0x-hexadecimal number within [lo, hi].
+// A decimal or 0x-hexadecimal number within [lo, hi]. A leading zero means
+// nothing ("010" is ten, not octal eight), and no sign or blank is taken.
 std::optional<std::uint64_t> number(std::string_view text, std::uint64_t lo, std::uint64_t hi) {
-  if (text.empty() || text.front() == '-' || text.front() == '+') return std::nullopt;
+  int base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    text.remove_prefix(2);
+  }
+  if (text.empty() || !std::isxdigit(static_cast<unsigned char>(text.front()))) return std::nullopt;
   const std::string s(text);
   errno = 0;
   char* end = nullptr;
-  const unsigned long long v = std::strtoull(s.c_str(), &end, 0);
+  const unsigned long long v = std::strtoull(s.c_str(), &end, base);
   if (errno != 0 || *end != '\0' || v < lo || v > hi) return std::nullopt;
   return v;
 }
@@ -171,7 +179,69 @@ std::string parseKey(std::string_view key, std::string_view value, bool hasValue
   return "unknown simulation option '" + std::string(key) + "' (known: " + std::string(kKnownKeys) + ")";
 }
 
+// "unit2.fault" into 2 and "fault"; unit 0 when no unit number and dot
+// follow "unit"; nullopt for a key that does not start with "unit".
+std::optional<std::pair<int, std::string_view>> splitUnitKey(std::string_view key) {
+  if (key.substr(0, 4) != "unit") return std::nullopt;
+  const std::size_t dot = key.find('.');
+  const auto unit = number(key.substr(4, dot == std::string_view::npos ? std::string_view::npos : dot - 4), 1,
+                           static_cast<std::uint64_t>(kMaxSimAdapters));
+  if (!unit || dot == std::string_view::npos) return std::pair<int, std::string_view>{0, key};
+  return std::pair<int, std::string_view>{static_cast<int>(*unit), key.substr(dot + 1)};
+}
+
+// Checks one unitN.KEY item and keeps it for unitSetup.
+std::string parseUnitKey(std::string_view key, std::string_view value, bool hasValue, SimConfig& c) {
+  const auto [unit, subkey] = *splitUnitKey(key);
+  const bool known = subkey == "fw" || subkey == "hwid" || subkey == "req" || subkey == "update" ||
+                     subkey == "state" || subkey == "fault";
+  if (unit == 0 || !known) {
+    return "unknown simulation option '" + std::string(key) + "' (per unit: unitN.KEY, N from 1, KEY one of " +
+           std::string(kUnitKeys) + ")";
+  }
+  SimConfig scratch;
+  if (std::string error = parseKey(subkey, value, hasValue, scratch); !error.empty()) {
+    return "unit " + std::to_string(unit) + ": " + error;
+  }
+  c.unitOptions.push_back({unit, std::string(subkey), std::string(value), hasValue});
+  return {};
+}
+
+// Every unitN names a usable adapter with a device, and no two devices keep
+// their state in the same file.
+std::string checkUnits(const SimConfig& c) {
+  const int deviceCount = c.devices < 0 ? c.adapters : c.devices;
+  for (const UnitOption& o : c.unitOptions) {
+    if (o.unit > deviceCount) {
+      return "'unit" + std::to_string(o.unit) + "." + o.key + "': there are only " + std::to_string(deviceCount) +
+             " devices";
+    }
+  }
+  for (int i = 0; i < deviceCount; ++i) {
+    const std::string path = unitSetup(c, i).device.statePath;
+    for (int k = 0; k < i && !path.empty(); ++k) {
+      if (unitSetup(c, k).device.statePath == path) {
+        return "units " + std::to_string(k + 1) + " and " + std::to_string(i + 1) + " both keep their state in " +
+               path;
+      }
+    }
+  }
+  return {};
+}
+
 }  // namespace
+
+UnitSetup unitSetup(const SimConfig& config, int index) {
+  SimConfig unit;
+  unit.device = config.device;
+  unit.device.seed += static_cast<std::uint64_t>(index);  // each device measures its own scene
+  if (index > 0) unit.device.statePath.clear();           // the plain state= is the first device's
+  if (index == 0) unit.unplugAfterBytes = config.unplugAfterBytes;
+  for (const UnitOption& o : config.unitOptions) {
+    if (o.unit == index + 1) parseKey(o.key, o.value, o.hasValue, unit);  // checked when parsed
+  }
+  return {unit.device, unit.unplugAfterBytes};
+}
 
 std::uint32_t defaultPortId(int index) {
   return kFirstDefaultPortId + static_cast<std::uint32_t>(index) * kPortIdStride;
@@ -198,7 +268,9 @@ SimOptionsResult parseSimOptions(std::string_view text) {
     adaptersGiven = adaptersGiven || key == "adapters";
     const bool hasValue = eq != std::string_view::npos;
     const std::string_view value = hasValue ? trim(item.substr(eq + 1)) : std::string_view{};
-    if (std::string error = parseKey(key, value, hasValue, config); !error.empty()) return {std::nullopt, error};
+    const std::string error =
+        splitUnitKey(key) ? parseUnitKey(key, value, hasValue, config) : parseKey(key, value, hasValue, config);
+    if (!error.empty()) return {std::nullopt, error};
   }
   // A port list alone says how many adapters there are.
   if (!adaptersGiven && !config.portIds.empty()) config.adapters = static_cast<int>(config.portIds.size());
@@ -213,6 +285,7 @@ SimOptionsResult parseSimOptions(std::string_view text) {
     return {std::nullopt, "'devices' is " + std::to_string(config.devices) + " but there are only " +
                               std::to_string(config.adapters) + " adapters"};
   }
+  if (std::string error = checkUnits(config); !error.empty()) return {std::nullopt, error};
   return {std::move(config), {}};
 }
 

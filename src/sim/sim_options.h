@@ -13,6 +13,15 @@
 
 namespace navk::sim {
 
+// A key given for one usable adapter and its device only, "unit2.fault=silent":
+// unit 2 is the second usable adapter.
+struct UnitOption {
+  int unit = 0;  // from 1
+  std::string key;
+  std::string value;
+  bool hasValue = false;
+};
+
 // The simulated world: which adapters are attached, which device sits on
 // them and how it misbehaves. Both programs take it as the text after
 // `--simulate=`; docs/simulator.md lists every key.
@@ -25,8 +34,20 @@ struct SimConfig {
   int devices = -1;                    // how many usable adapters have a device; -1: all
   DeviceConfig device;                 // identity, seed, state file, faults
   std::optional<std::uint32_t> unplugAfterBytes;  // the first adapter vanishes after this many bytes
+  std::vector<UnitOption> unitOptions;  // checked when parsed; unitSetup applies them
   bool fast = false;                   // run on virtual time
 };
+
+// The device and the unplug fault of one usable adapter.
+struct UnitSetup {
+  DeviceConfig device;
+  std::optional<std::uint32_t> unplugAfterBytes;
+};
+
+// What usable adapter `index` (from 0) gets: the keys for every device, its
+// own seed (seed + index), the state file and the unplug fault when it is the
+// first, then its own unitN. keys, which win.
+UnitSetup unitSetup(const SimConfig& config, int index);
 
 // Limits of the option values.
 constexpr int kMaxSimAdapters = 60;

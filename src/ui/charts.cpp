@@ -85,8 +85,6 @@ SumChart::SumChart(QWidget* parent) : QChartView(parent) {
   bars_->setObjectName("Series1");
   bars_->setName("Daten");
   bars_->setBarWidth(1.0);
-  bars_->setLabelsVisible(true);
-  bars_->setLabelsPosition(QAbstractBarSeries::LabelsInsideEnd);
 
   QBarCategoryAxis* x = nullptr;
   QValueAxis* y = nullptr;
@@ -97,6 +95,7 @@ SumChart::SumChart(QWidget* parent) : QChartView(parent) {
   series2_ = levelSeries(chart, x, y, "Series2", "SwitchLevel0", QColor(255, 0, 0), true);
   series4_ = levelSeries(chart, x, y, "Series4", "Referen0", QColor(0, 0, 0), false);
   adopt(this, chart);
+  labels_ = std::make_unique<BarValueLabels>(chart, bars_);
   setRenderHint(QPainter::Antialiasing, false);
   setRubberBand(QChartView::NoRubberBand);
 }
@@ -107,8 +106,8 @@ void SumChart::update(unsigned sum, bool outputOn, unsigned level0, unsigned lev
   sumSet_ = new QBarSet("Daten");
   sumSet_->append(sum);
   sumSet_->setColor(outputOn ? kFuchsia : kTeal);
-  sumSet_->setLabelColor(Qt::black);
   bars_->append(sumSet_);
+  labels_->show({static_cast<double>(sum)});
   drawMarker(series2_, level0, 0.4);
   drawMarker(series3_, level1, 0.4);
   drawMarker(series4_, reference0, 0.1);
@@ -134,11 +133,11 @@ MaxChart::MaxChart(QWidget* parent) : QChartView(parent) {
   bars_->setObjectName("BarSeries1");
   bars_->setName("Daten");
   bars_->setBarWidth(1.0);
-  bars_->setLabelsVisible(true);
-  bars_->setLabelsPosition(QAbstractBarSeries::LabelsInsideEnd);
   QBarCategoryAxis* x = nullptr;
   QValueAxis* y = nullptr;
-  adopt(this, plainChart(800, bars_, x, y, {"0", "1", "2"}));
+  QChart* chart = plainChart(800, bars_, x, y, {"0", "1", "2"});
+  adopt(this, chart);
+  labels_ = std::make_unique<BarValueLabels>(chart, bars_);
   setRubberBand(QChartView::NoRubberBand);
 }
 
@@ -147,8 +146,8 @@ void MaxChart::update(unsigned max0, unsigned max1, unsigned max2) {
   set_ = new QBarSet("Daten");
   set_->append({static_cast<double>(max0), static_cast<double>(max1), static_cast<double>(max2)});
   set_->setColor(kTeal);
-  set_->setLabelColor(Qt::black);
   bars_->append(set_);
+  labels_->show({static_cast<double>(max0), static_cast<double>(max1), static_cast<double>(max2)});
 }
 
 std::optional<double> MaxChart::barValue(int index) const {

@@ -2,7 +2,10 @@
 
 #include <QChartView>
 #include <QColor>
+#include <memory>
 #include <optional>
+
+#include "ui/bar_value_labels.h"
 
 class QBarSeries;
 class QBarSet;
@@ -25,9 +28,11 @@ class SumChart : public QChartView {
   QColor barColor() const;
   // The marker of a level series ("Series2".."Series5"), if drawn.
   std::optional<double> levelValue(const QString& seriesName) const;
+  const BarValueLabels& valueLabels() const { return *labels_; }
 
  private:
   QBarSeries* bars_;
+  std::unique_ptr<BarValueLabels> labels_;
   QBarSet* sumSet_ = nullptr;
   QLineSeries* series2_;
   QLineSeries* series3_;
@@ -42,9 +47,11 @@ class MaxChart : public QChartView {
   explicit MaxChart(QWidget* parent);
   void update(unsigned max0, unsigned max1, unsigned max2);
   std::optional<double> barValue(int index) const;
+  const BarValueLabels& valueLabels() const { return *labels_; }
 
  private:
   QBarSeries* bars_;
+  std::unique_ptr<BarValueLabels> labels_;
   QBarSet* set_ = nullptr;
 };
 

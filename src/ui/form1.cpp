@@ -10,6 +10,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QWindow>
 #include <QToolButton>
 
 #include "common/version.h"
@@ -28,7 +30,15 @@ const QColor kPureRed(255, 0, 0);
 }  // namespace
 
 TForm1::TForm1(FormServices services)
-    : link_(services.link), dialogs_(services.dialogs), preferences_(services.preferences) {
+    : link_(services.link),
+      dialogs_(services.dialogs),
+      preferences_(services.preferences),
+      frameWidth_(services.frameWidth ? std::move(services.frameWidth) : [](const QWidget& w) {
+        // The window's own reading: the widget keeps an older copy until the
+        // window next moves or is resized.
+        const QMargins m = w.windowHandle() ? w.windowHandle()->frameMargins() : QMargins();
+        return m.left() + m.right();
+      }) {
   buildControls();
   console_ = std::make_unique<MemoConsole>(*Memo1);
   session_ = std::make_unique<Session>(link_, *console_, dialogs_);
@@ -41,6 +51,7 @@ TForm1::TForm1(FormServices services)
   });
   connectHandlers();
 
+  frameWatch_ = std::make_unique<FrameWatch>(this, [this] { applyWindowSize(); });
   applyPreferences();
   setOuterWidth(session_->flags.extendedMode ? kExtendedWidth : kNormalWidth);
   SetFormA();
@@ -86,7 +97,9 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 // ---- start-up and shutdown ----
 
 void TForm1::applyPreferences() {
-  const Preferences p = readPreferences(preferences_);
+  const PreferencesRead read = readPreferences(preferences_);
+  if (!read.problem.empty()) dialogs_.error(read.problem);
+  const Preferences& p = read.values;
   link_.setComPort(p.comPort);
   comPortIndex_ = p.comPortIndex;
   session_->flags.warningsEnabled = p.warningsEnabled;
@@ -115,8 +128,8 @@ void TForm1::showEvent(QShowEvent* event) {
 void TForm1::FormShow() {
   edID->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edID));
   setWindowTitle(QString::fromUtf8(navk::tr("Navk-Manager V")) + QString::fromStdString(versionText()));
-  // The title bar is known only now: keep the outer width as chosen.
-  setOuterWidth(outerWidth_);
+  placedWithFrame_ = -1;
+  applyWindowSize();
   bbSearchComClick();
 }
 
@@ -146,12 +159,58 @@ int TForm1::outerWidth() const { return outerWidth_; }
 
 void TForm1::setOuterWidth(int width) {
   outerWidth_ = width;
-  // The outer width counts the window frame. Where the window system reports
-  // none (no window manager, off-screen), the classic frame is allowed for,
-  // so that the right-hand column stays outside the normal-mode client area.
-  int frame = isVisible() ? frameGeometry().width() - geometry().width() : 0;
-  if (frame <= 0) frame = kFrameAllowance;
-  setFixedSize(width - frame, kClientHeight);
+  applyWindowSize();
+}
+
+// The outer width counts the window system's frame, which is known only once
+// the window has been framed (after it is shown, and with no window manager it
+// is none at all). So the client width is worked out again whenever the window
+// is shown or moved, and the outer width stays as chosen whatever the frame.
+void TForm1::applyWindowSize() {
+  // While a window manager takes the window over, the frame read back can be
+  // nonsense for a moment (the whole screen, or less than nothing): wait for
+  // the next reading then.
+  const int frame = frameWidth_(*this);
+  if (frame < 0 || frame > kMaxFrameWidth) return;
+  const int client = outerWidth_ - frame;
+  // A frame narrower than the one the window was designed for would uncover
+  // the edge of the right-hand column in normal mode: the controls end there.
+  const int visible = outerWidth_ < kExtendedWidth ? std::min(client, kRightColumnX) : client;
+  surface_->setFixedSize(visible, kClientHeight);
+  if (size() != QSize(client, kClientHeight)) setFixedSize(client, kClientHeight);
+  // The frame changes when a window manager frames the shown window, and the
+  // resize that follows may carry the place the window had inside the frame:
+  // centre it again. (A user moving the window changes no frame.)
+  if (isVisible() && frame != placedWithFrame_) {
+    placedWithFrame_ = frame;
+    centreOnScreen();
+  }
+}
+
+void TForm1::centreOnScreen() {
+  const QScreen* s = screen();
+  if (!s) return;
+  // The window manager may not have framed the window yet; move() places the
+  // frame's corner, so the centre is that of the outer width and height.
+  const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+  const int frameHeight = frame.top() + frame.bottom();
+  QRect placed(QPoint(0, 0), QSize(outerWidth_, kClientHeight + (frameHeight >= 0 && frameHeight <= kMaxFrameWidth ? frameHeight : 0)));
+  placed.moveCenter(s->availableGeometry().center());
+  move(placed.topLeft());
+}
+
+bool TForm1::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::ActivationChange:
+      applyWindowSize();
+      break;
+    default:
+      break;
+  }
+  return handled;
 }
 
 void TForm1::setExtendedMode(bool on) {

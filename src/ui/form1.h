@@ -13,6 +13,7 @@
 #include "settings/preference_store.h"
 #include "ui/charts.h"
 #include "ui/console_memo.h"
+#include "ui/frame_watch.h"
 #include "ui/poll_timer.h"
 #include "ui/radio_group.h"
 #include "ui/updown.h"
@@ -38,6 +39,9 @@ struct FormServices {
   Dialogs& dialogs;
   PreferenceStore& preferences;
   std::unique_ptr<PollTimer> timer;  // a Qt timer when empty
+  // How much wider than its client area the window system's frame makes the
+  // window; read from the frame geometry when empty.
+  std::function<int(const QWidget&)> frameWidth = {};
 };
 
 // The main window. Its methods are the event handlers, named after the control
@@ -49,11 +53,17 @@ class TForm1 : public QWidget, private DeviceView, private IdProgrammingView, pr
   static constexpr int kClientHeight = 752;
   static constexpr int kNormalWidth = 948;
   static constexpr int kExtendedWidth = 1100;
-  static constexpr int kFrameAllowance = 14;
+  // Where the right-hand column begins: in normal mode nothing from here on
+  // can be seen.
+  static constexpr int kRightColumnX = 936;
+  // More frame than any window manager draws around both sides: such a
+  // reading is a window manager still taking the window over.
+  static constexpr int kMaxFrameWidth = 64;
 
   // Builds the controls, reads the preferences, sets the width and shows the
-  // parameter block. Throws PreferenceError when the preferences cannot be
-  // read (the program then ends after showing it).
+  // parameter block. Preferences that cannot be read are reported and the
+  // defaults used. Throws PreferenceError when the preferences key cannot be
+  // made (the program then ends after showing it).
   explicit TForm1(FormServices services);
   ~TForm1() override;
 
@@ -178,6 +188,7 @@ class TForm1 : public QWidget, private DeviceView, private IdProgrammingView, pr
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -197,6 +208,8 @@ class TForm1 : public QWidget, private DeviceView, private IdProgrammingView, pr
   void applyPreferences();
   void setExtendedMode(bool on);
   void setOuterWidth(int width);
+  void applyWindowSize();
+  void centreOnScreen();
   void showVersion(const Identity& id);
   void setColour(QWidget* w, const QColor& colour);
   void clearColour(QWidget* w);
@@ -241,6 +254,10 @@ class TForm1 : public QWidget, private DeviceView, private IdProgrammingView, pr
   AdapterAccess& link_;
   Dialogs& dialogs_;
   PreferenceStore& preferences_;
+  std::function<int(const QWidget&)> frameWidth_;
+  QWidget* surface_ = nullptr;
+  std::unique_ptr<FrameWatch> frameWatch_;
+  int placedWithFrame_ = -1;  // the frame the window was last centred with
   std::unique_ptr<MemoConsole> console_;
   std::unique_ptr<Session> session_;
   std::unique_ptr<DeviceOperations> ops_;

@@ -91,36 +91,40 @@ void TForm1::buildControls() {
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   setFixedSize(kNormalWidth, kClientHeight);
+  // Every control sits on one surface, which the window's size clips (see
+  // applyWindowSize).
+  surface_ = new QWidget(this);
+  surface_->setObjectName("surface");
 
-  Chart1 = at(named(new SumChart(this), "Chart1"), 8, 8, 233, 521);
-  Chart2 = at(named(new MaxChart(this), "Chart2"), 248, 8, 489, 329);
+  Chart1 = at(named(new SumChart(surface_), "Chart1"), 8, 8, 233, 521);
+  Chart2 = at(named(new MaxChart(surface_), "Chart2"), 248, 8, 489, 329);
 
   buildInfoPanel();
   buildParameterEditors(nullptr);  // output logic, evaluation and the two times, left of the log
   buildSetupColumn();
   buildDongleAndDevice();
 
-  Memo1 = at(named(new ConsoleMemo(this), "Memo1"), 512, 352, 409, 177);
+  Memo1 = at(named(new ConsoleMemo(surface_), "Memo1"), 512, 352, 409, 177);
   QFont memoFont = Memo1->font();
   memoFont.setPixelSize(13);
   Memo1->setFont(memoFont);
 
-  lblUpdate = label(this, "lblUpdate", N_("Gerät NICHT trennen!"), 512, 330, 409, 20);
+  lblUpdate = label(surface_, "lblUpdate", N_("Gerät NICHT trennen!"), 512, 330, 409, 20);
   lblUpdate->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   setTextColour(lblUpdate, kRed, true);
   lblUpdate->setAutoFillBackground(true);
   lblUpdate->hide();
 
-  pbAktiv = at(named(new QProgressBar(this), "pbAktiv"), 8, 592, 673, 17);
+  pbAktiv = at(named(new QProgressBar(surface_), "pbAktiv"), 8, 592, 673, 17);
   pbAktiv->setRange(0, 100);
   pbAktiv->setTextVisible(false);
   pbAktiv->hide();
   pbAktiv->setEnabled(false);
 
-  edComment = at(named(new QLineEdit(QString::fromUtf8(N_("Standardwerte")), this), "edComment"), 8, 616, 673, 24);
+  edComment = at(named(new QLineEdit(QString::fromUtf8(N_("Standardwerte")), surface_), "edComment"), 8, 616, 673, 24);
   setHint(edComment, N_("Beschreibung zur Einstellung"));
 
-  gbID = group(this, "gbID", N_("ID"), 8, 536, 913, 49);
+  gbID = group(surface_, "gbID", N_("ID"), 8, 536, 913, 49);
   edPfadID = at(named(new QLineEdit("ID.txt", gbID), "edPfadID"), 8, 18, 713, 24);
   setHint(edPfadID, N_("Pfad der ID-Datei..."));
   edID = at(named(new QLineEdit("0", gbID), "edID"), 728, 18, 64, 24);
@@ -131,13 +135,13 @@ void TForm1::buildControls() {
   bbSendID->setEnabled(false);
   gbID->hide();
 
-  lblTypID = label(this, "lblTypID", "???", 8, 590, 673, 20);
+  lblTypID = label(surface_, "lblTypID", "???", 8, 590, 673, 20);
   QFont bold = lblTypID->font();
   bold.setBold(true);
   lblTypID->setFont(bold);
   lblTypID->hide();
 
-  gbVersion = group(this, "gbVersion", N_("Version"), 688, 584, 233, 57);
+  gbVersion = group(surface_, "gbVersion", N_("Version"), 688, 584, 233, 57);
   lblVersion = label(gbVersion, "lblVersion", "V?.?", 8, 26, 44, 20);
   setHint(lblVersion, N_("Gerät Softwareversion"));
   setTextColour(lblVersion, kNavy, true);
@@ -150,17 +154,17 @@ void TForm1::buildControls() {
   setHint(bbReadVersion, N_("Versionszuordnung auslesen..."));
   bbReadVersion->setEnabled(false);
 
-  bNeuEinmessen = button(this, "bNeuEinmessen", N_("Neu Einmessen"), 936, 656, 145, 33);
+  bNeuEinmessen = button(surface_, "bNeuEinmessen", N_("Neu Einmessen"), kRightColumnX, 656, 145, 33);
   setHint(bNeuEinmessen, N_("Neu Einmessen (auch bei internem Referenz Betrieb)"));
   bNeuEinmessen->setEnabled(false);
   bNeuEinmessen->hide();
-  bInfo = button(this, "bInfo", N_("Info"), 936, 704, 145, 33);
+  bInfo = button(surface_, "bInfo", N_("Info"), kRightColumnX, 704, 145, 33);
   bInfo->setEnabled(false);
   bInfo->hide();
 }
 
 void TForm1::buildDongleAndDevice() {
-  GroupBox1 = group(this, "GroupBox1", N_("Datei"), 8, 648, 241, 97);
+  GroupBox1 = group(surface_, "GroupBox1", N_("Datei"), 8, 648, 241, 97);
   bbLoad = button(GroupBox1, "bbLoad", N_("Laden"), 8, 22, 108, 64);
   bbLoad->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
   setHint(bbLoad, N_("Alle Einstellungen aus Datei laden..."));
@@ -168,7 +172,7 @@ void TForm1::buildDongleAndDevice() {
   bbSave->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
   setHint(bbSave, N_("Alle Einstellungen in Datei speichern..."));
 
-  GroupBox3 = group(this, "GroupBox3", N_("Gerät"), 257, 648, 328, 97);
+  GroupBox3 = group(surface_, "GroupBox3", N_("Gerät"), 257, 648, 328, 97);
   bbRead = button(GroupBox3, "bbRead", "", 8, 22, 96, 64);
   bbRead->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
   bbRead->setIconSize(QSize(32, 32));
@@ -186,7 +190,7 @@ void TForm1::buildDongleAndDevice() {
   setHint(bbSend, N_("Alle Einstellungen in das Gerät übertragen"));
   bbSend->setEnabled(false);
 
-  gbUpdate = group(this, "gbUpdate", N_("Programm"), 592, 648, 89, 97);
+  gbUpdate = group(surface_, "gbUpdate", N_("Programm"), 592, 648, 89, 97);
   bbUpdate = at(named(new QToolButton(gbUpdate), "bbUpdate"), 8, 22, 73, 64);
   bbUpdate->setText(QString::fromUtf8(N_("&Update")));
   bbUpdate->setIcon(style()->standardIcon(QStyle::SP_DriveHDIcon));
@@ -195,7 +199,7 @@ void TForm1::buildDongleAndDevice() {
   setHint(bbUpdate, N_("Prgramm flashen..."));
   bbUpdate->setEnabled(false);
 
-  gbDongle = group(this, "gbDongle", N_("Dongle"), 689, 648, 232, 97);
+  gbDongle = group(surface_, "gbDongle", N_("Dongle"), 689, 648, 232, 97);
   cbCom = at(named(new QComboBox(gbDongle), "cbCom"), 8, 22, 168, 26);
   cbCom->setEditable(false);
   bbSearchCom = button(gbDongle, "bbSearchCom", "", 184, 20, 40, 30);
@@ -210,12 +214,12 @@ void TForm1::buildDongleAndDevice() {
 }
 
 void TForm1::buildSetupColumn() {
-  gbSetup = group(this, "gbSetup", N_("Setup"), 936, 8, 145, 249);
+  gbSetup = group(surface_, "gbSetup", N_("Setup"), kRightColumnX, 8, 145, 249);
   buildParameterEditors(&TForm1::gbSetup);
   gbSetup->hide();
 
   const QFont courier = fixedPitch(12);
-  gbLevel = group(this, "gbLevel", N_("Schaltpegel statisch"), 936, 272, 145, 145);
+  gbLevel = group(surface_, "gbLevel", N_("Schaltpegel statisch"), kRightColumnX, 272, 145, 145);
   buildParameterEditors(&TForm1::gbLevel);
   lblMax = label(gbLevel, "lblMax", "=?", 8, 44, 133, 18);
   setHint(lblMax, N_("Ausschaltwerte über Einstellpoti"));
@@ -226,22 +230,22 @@ void TForm1::buildSetupColumn() {
   for (QLabel* l : {lblMax, lblMin, lblDiff}) l->setFont(courier);
   gbLevel->hide();
 
-  gbLevelDyn = group(this, "gbLevelDyn", N_("Schaltpegel dyn."), 936, 432, 145, 73);
+  gbLevelDyn = group(surface_, "gbLevelDyn", N_("Schaltpegel dyn."), kRightColumnX, 432, 145, 73);
   buildParameterEditors(&TForm1::gbLevelDyn);
   lblDyn = label(gbLevelDyn, "lblDyn", "=?", 8, 46, 133, 18);
   lblDyn->setFont(courier);
   setHint(lblDyn, N_("Schaltwerte über Einstellpotibereich"));
   gbLevelDyn->hide();
 
-  gbTempKomp = group(this, "gbTempKomp", N_("Temperatur Komp."), 936, 520, 145, 57);
+  gbTempKomp = group(surface_, "gbTempKomp", N_("Temperatur Komp."), kRightColumnX, 520, 145, 57);
   buildParameterEditors(&TForm1::gbTempKomp);
 
-  gbOutTyp = group(this, "gbOutTyp", N_("Ausgang"), 936, 592, 145, 57);
+  gbOutTyp = group(surface_, "gbOutTyp", N_("Ausgang"), kRightColumnX, 592, 145, 57);
   buildParameterEditors(&TForm1::gbOutTyp);
 }
 
 void TForm1::buildParameterEditors(QGroupBox* TForm1::*groupBox) {
-  QWidget* parent = groupBox ? static_cast<QWidget*>(this->*groupBox) : this;
+  QWidget* parent = groupBox ? static_cast<QWidget*>(this->*groupBox) : surface_;
   for (const ParameterEditor& e : kParameterEditors) {
     if (e.place.group != groupBox) continue;
     const ParameterInfo& p = kParameters[static_cast<std::size_t>(e.address)];
@@ -288,7 +292,7 @@ void TForm1::buildParameterEditors(QGroupBox* TForm1::*groupBox) {
 }
 
 void TForm1::buildInfoPanel() {
-  gbInfo = group(this, "gbInfo", N_("Info"), 744, 8, 177, 329);
+  gbInfo = group(surface_, "gbInfo", N_("Info"), 744, 8, 177, 329);
   struct Line {
     const char* name;
     QLabel** label;

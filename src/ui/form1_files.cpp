@@ -24,7 +24,14 @@ void TForm1::bbSaveClick() {
 void TForm1::bbLoadClick() {
   const std::optional<std::string> path = dialogs_.openFile(dlgOpen);
   if (!path) return;
-  const SettingsFile file = loadSettingsFile(*path);
+  const LoadedSettings loaded = loadSettingsFile(*path);
+  if (!loaded.ok()) {
+    // Nothing is loaded: blank values from a file that was never read would
+    // look like a file full of zeros.
+    dialogs_.error(inputProblemText(*path, loaded.file));
+    return;
+  }
+  const SettingsFile& file = loaded.values;
   lblHWID->setText(QString::fromStdString(file.hardwareId));
   applySettings(file, session_->block);
   edComment->setText(QString::fromStdString(file.legend));

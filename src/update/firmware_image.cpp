@@ -1,6 +1,6 @@
 #include "update/firmware_image.h"
 
-#include <fstream>
+#include <sstream>
 
 #include "platform/i18n.h"
 #include "update/hex_parser.h"
@@ -21,23 +21,37 @@ std::optional<FirmwareImage> FirmwareImage::create() {
   return image;
 }
 
-std::optional<FirmwareImage> loadFirmwareImage(const std::string& fileName, Console& console) {
-  std::ifstream file(fileName);  // text mode
-  if (!file.is_open()) {
-    console.append(tr("Fehler: kann Datei nicht öffnen"));
-    return std::nullopt;
-  }
+FirmwareFile readFirmwareFile(const std::string& fileName) {
+  FirmwareFile loaded;
+  loaded.file = readInputFile(fileName, kMaxHexFileBytes);
+  if (!loaded.file.ok()) return loaded;
   // 16 KiB; if even that cannot be had there is nothing sensible to show.
   std::optional<FirmwareImage> image = FirmwareImage::create();
-  if (!image) return std::nullopt;
+  if (!image) return loaded;
 
-  const int result = parseHexRecords(file, image->regions());
-  file.close();
-  if (result != 0) {
-    console.append(NAVK_TRF("Fehler: Datei %s ist kein gueltges Hex-File\n", fileName.c_str()));
-    return std::nullopt;  // the regions are released with the image
+  std::istringstream text(std::move(loaded.file.text));
+  std::vector<std::string> messages;
+  if (parseHexRecords(text, image->regions(), &messages) != 0) {
+    loaded.parserMessage = messages.front();
+    return loaded;  // the regions are released with the image
   }
-  return image;
+  loaded.image = std::move(image);
+  return loaded;
+}
+
+std::string loadFailureLine(const std::string& fileName, const FirmwareFile& loaded) {
+  if (loaded.file.isWrongKind()) return inputProblemText(fileName, loaded.file);
+  if (!loaded.file.ok()) return tr("Fehler: kann Datei nicht öffnen");
+  if (loaded.parserMessage.empty()) return {};  // no memory for the image: nothing sensible to show
+  return NAVK_TRF("Fehler: Datei %s ist kein gueltges Hex-File\n", fileName.c_str());
+}
+
+std::optional<FirmwareImage> loadFirmwareImage(const std::string& fileName, Console& console) {
+  FirmwareFile loaded = readFirmwareFile(fileName);
+  if (const std::string line = loadFailureLine(fileName, loaded); !loaded.image && !line.empty()) {
+    console.append(line);
+  }
+  return std::move(loaded.image);
 }
 
 int blockCount(const ImageRegion& lower) {

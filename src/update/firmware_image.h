@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/console.h"
+#include "platform/input_file.h"
 #include "update/hex_image.h"
 
 namespace navk {
@@ -19,6 +20,11 @@ constexpr std::uint32_t kImageSize = 0x4000;
 
 // The bootloader takes the lower region in blocks of this many bytes.
 constexpr int kTransferBlockSize = 64;
+
+// The largest HEX file taken. A whole program image in 16-byte records is
+// about 46 KB; the limit leaves room for files that also carry data for
+// other memories, which the loader drops.
+constexpr std::size_t kMaxHexFileBytes = 16 * kMebibyte;
 
 // The two regions of a firmware image, all 0xFF until records are loaded.
 // Owns their buffers; they are released with the image.
@@ -46,9 +52,26 @@ class FirmwareImage {
   std::array<ImageRegion, 2> regions_;
 };
 
-// Loads an Intel HEX file (opened in text mode) into a fresh image. A file
-// that cannot be opened, or that the HEX parser rejects, is reported on the
-// console and gives nullopt. The parser's own failure text is not shown.
+// A HEX file read and parsed into a fresh image, without a word to the
+// operator: the steps of loadFirmwareImage for callers that report on their
+// own.
+struct FirmwareFile {
+  InputFile file;                      // how reading went; a file not read is not parsed
+  std::optional<FirmwareImage> image;  // when the parser accepted every record
+  std::string parserMessage;           // the parser's failure text, untranslated
+};
+FirmwareFile readFirmwareFile(const std::string& fileName);
+
+// The console line for a file that did not load: what it is when it is no
+// file of its kind (a directory, a FIFO, a device, too large), "Fehler: kann
+// Datei nicht öffnen" when it cannot be read, else "Fehler: Datei <name> ist
+// kein gueltges Hex-File" (the parser's own text is not shown); empty when
+// there was no memory for the image.
+std::string loadFailureLine(const std::string& fileName, const FirmwareFile& loaded);
+
+// Loads an Intel HEX file into a fresh image (text mode: CR LF is one line
+// break). A file that does not load is reported on the console with
+// loadFailureLine and gives nullopt.
 std::optional<FirmwareImage> loadFirmwareImage(const std::string& fileName, Console& console);
 
 // Blocks the bootloader needs for the lower region: every block from address

@@ -31,7 +31,7 @@ TEST(TracingDriver, RecordsTheProgramsSideOfAnExchange) {
     }
     return false;
   };
-  // The short opens of the port listing come first; the line's handle is later.
+  // The listing opens nothing: the first handle is the line's.
   const std::string h = " H" + std::to_string(link.handle()) + " ";
   EXPECT_TRUE(has(h + "OPEN handle=" + std::to_string(link.handle())));
   EXPECT_TRUE(has(h + "CONFIG baud=2400"));

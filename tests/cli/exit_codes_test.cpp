@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <map>
 
@@ -21,6 +22,9 @@ const std::string kMissing = "@MISSING";
 const std::string kCatalogue = "@CATALOGUE";
 const std::string kSettings = "@SETTINGS";
 const std::string kBadTkCatalogue = "@BADTK";
+const std::string kFolder = "@FOLDER";
+const std::string kFifo = "@FIFO";
+const std::string kLogInMissingFolder = "@LOG";
 
 struct FailureCase {
   const char* name;
@@ -36,6 +40,12 @@ const std::vector<FailureCase> kCases = {
     {"IdOutOfRange", {"--simulate=fast", "--yes", "id", "65536", "--catalogue", kCatalogue}, 2, "0 to 65535", true},
     {"SendBeforeRead", {"--simulate=fast", "--yes", "send", kSettings}, 2, "put connect or read before it", true},
     {"BadSimulation", {"--simulate=fast,wings=2", "connect"}, 2, "wings", true},
+    {"PortListedTwice", {"--simulate=fast", "--port", "5,5", "connect"}, 2, "--port names 5 twice", true},
+    {"PortAllAndOne", {"--simulate=fast", "--port", "all", "--port", "5", "connect"}, 2, "--port given more than once", true},
+    {"CountWithoutWatch", {"--simulate=fast", "connect", "--count", "5"}, 2, "--count belongs after watch", true},
+    {"NoReads", {"--simulate=fast", "watch", "--count", "0"}, 2, "--count needs a number from 1", true},
+    {"NoAdapterForStation", {"--simulate=fast,adapters=0", "--port", "all", "connect"}, 3, "no adapter found", true},
+    {"LogNotWritable", {"--simulate=fast", "--log", kLogInMissingFolder, "connect"}, 6, "cannot write the log", true},
     {"NoAdapterListed", {"--simulate=fast,adapters=0", "connect"}, 3, "no adapter found", true},
     {"PortNotAttached", {"--simulate=fast", "--port", "17", "read"}, 3, "port ID 17", true},
     {"SilentDevice", {"--simulate=fast,fault=silent", "connect"}, 4, "NICHT verbunden(1) !", false},
@@ -53,6 +63,18 @@ const std::vector<FailureCase> kCases = {
     {"MissingCatalogue", {"--simulate=fast", "--yes", "id", "300", "--catalogue", kMissing}, 6, "cannot read the catalogue", true},
     {"CatalogueTkOutOfRange", {"--simulate=fast", "--yes", "connect", "id", "302", "--catalogue", kBadTkCatalogue}, 6,
      "gives hardware ID 302 the TK 300, outside 0..255", true},
+    // Paths that name no file of their kind, refused before a unit is
+    // restarted; a FIFO or a device used to block or to fill the memory.
+    {"SettingsFolder", {"--simulate=fast", "--yes", "connect", "send", kFolder}, 6, ": it is a directory", true},
+    {"SettingsDevice", {"--simulate=fast", "--yes", "connect", "send", "/dev/zero"}, 6, ": it is a device", true},
+    {"FirmwareFolder", {"--simulate=fast", "--yes", "connect", "flash", kFolder}, 6, "ist ein Verzeichnis, keine Datei", true},
+    {"FirmwareFifo", {"--simulate=fast", "--yes", "connect", "flash", kFifo}, 6, ": it is a FIFO", true},
+    {"HexFolder", {"hex", kFolder}, 6, "cannot read the firmware file", true},
+    {"CatalogueFolder", {"--simulate=fast", "--yes", "connect", "id", "300", "--catalogue", kFolder}, 6,
+     ": it is a directory", true},
+    {"ConnectCatalogueFifo", {"--simulate=fast", "connect", "--catalogue", kFifo}, 6, ": it is a FIFO", true},
+    {"LookupDevice", {"lookup", "300", "--catalogue", "/dev/zero"}, 6, "cannot read the catalogue /dev/zero: it is a device",
+     true},
     {"SendWithoutYes", {"--simulate=fast", "connect", "send", kSettings}, 7, "confirm with --yes", true},
     {"FlashWithoutYes", {"--simulate=fast", "connect", "flash", kFirmware}, 7, "confirm with --yes", true},
     {"IdWithoutYes", {"--simulate=fast", "connect", "id", "300", "--catalogue", kCatalogue}, 7, "confirm with --yes", true},
@@ -72,6 +94,8 @@ TEST_P(NavkctlFailure, EndsWithItsExitCodeAndReason) {
   // The data record's checksum is one too low.
   writeBytes(dir.file("broken.hex"), ":0100000000FE\n:00000001FF\n");
   writeBytes(dir.file("badtk.json"), R"({"IDS":[{"ID":302,"TYP":"NK-2","TK":300}]})");
+  std::filesystem::create_directory(dir.file("folder"));
+  ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
   const std::string trace = dir.file("wire.trace");
 
   std::vector<std::string> args{"--trace", trace};
@@ -80,7 +104,10 @@ TEST_P(NavkctlFailure, EndsWithItsExitCodeAndReason) {
                                                      {kMissing, dir.file("missing")},
                                                      {kCatalogue, dataFile("catalogue.json")},
                                                      {kSettings, dataFile("line_settings.ini")},
-                                                     {kBadTkCatalogue, dir.file("badtk.json")}};
+                                                     {kBadTkCatalogue, dir.file("badtk.json")},
+                                                     {kFolder, dir.file("folder")},
+                                                     {kFifo, dir.file("fifo")},
+                                                     {kLogInMissingFolder, dir.file("missing/station.csv")}};
   for (const std::string& a : c.args) args.push_back(files.count(a) ? files.at(a) : a);
   const NavkctlRun run = runNavkctl(args, dir);
 

@@ -53,10 +53,13 @@ TEST(NavkctlSave, KeepsWhatTheUnitReportedAndWhatIdProgrammingChanged) {
 
 TEST(NavkctlSave, AFileThatCannotBeWrittenIsAnInvalidFile) {
   TempDir dir;
-  const NavkctlRun run = runNavkctl({"save", dir.file("no/such/folder/a.ini")}, dir);
-
-  EXPECT_EQ(run.exitCode, 6);
-  EXPECT_THAT(run.err, HasSubstr("kann nicht geschrieben werden"));
+  std::filesystem::create_directory(dir.file("folder.ini"));
+  // /dev/full used to be read for ever before the write.
+  for (const std::string& target : {dir.file("no/such/folder/a.ini"), dir.file("folder.ini"), std::string("/dev/full")}) {
+    const NavkctlRun run = runNavkctl({"save", target}, dir);
+    EXPECT_EQ(run.exitCode, 6) << target;
+    EXPECT_THAT(run.err, HasSubstr("nach " + target + " kann nicht geschrieben werden"));
+  }
 }
 
 TEST(NavkctlHex, ReportsTheImageAndWritesTheProgramMemoryUpToItsLastByte) {

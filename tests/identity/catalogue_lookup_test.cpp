@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "support/temp_dir.h"
@@ -103,21 +104,53 @@ TEST(CatalogueLookup, ReadsTheFileAgainAtEveryLookup) {
   EXPECT_EQ(info.type, "new");
 }
 
-TEST(CatalogueLookup, FileOverTheSizeLimitIsNotRead) {
-  test::TempDir dir;
-  const std::string path = dir.file("big.json");
-  std::string text = R"({"DATE": "big", "IDS": [{"ID": 1, "TYP": "T"}]})";
-  text.resize(kMaxCatalogueFileBytes, ' ');  // valid JSON padded to the limit
-  test::writeBytes(path, text);
-  CatalogueInfo atLimit;
-  EXPECT_EQ(lookupCatalogue(path, 1, atLimit), kCatalogueFound);
-  EXPECT_EQ(atLimit.type, "T");
+// Every hardware ID with texts of 64 characters: about 6.5 MB, more than the
+// 4 MiB a look-up once took before giving up with "not found".
+std::string fullCatalogue() {
+  const std::string text(64, 't');
+  std::string json = R"({"DATE": "full", "IDS": [)";
+  for (unsigned id = 0; id <= 0xFFFF; ++id) {
+    if (id > 0) json += ",\n";
+    json += R"({"ID": )" + std::to_string(id) + R"(, "TYP": ")" + text + R"(", "TK": )" + std::to_string(id % 256) +
+            R"(, "LEGENDE": ")" + text + std::to_string(id) + R"("})";
+  }
+  return json + "]}";
+}
 
-  test::writeBytes(path, text + " ");
+TEST(CatalogueLookup, AFullCatalogueIsReadAndAFileAboveTheLimitIsNamedAsSuch) {
+  test::TempDir dir;
+  const std::string full = dir.file("full.json");
+  test::writeBytes(full, fullCatalogue());
+  CatalogueInfo last;
+  InputFile file;
+  EXPECT_EQ(lookupCatalogue(full, 0xFFFF, last, &file), kCatalogueFound);
+  EXPECT_EQ(last.legend, std::string(64, 't') + "65535");
+  EXPECT_EQ(last.tk, 255);
+  EXPECT_TRUE(file.ok());
+  EXPECT_TRUE(file.text.empty()) << "the text is not kept";
+
+  const std::string big = dir.file("big.json");
+  test::writeBytes(big, "");
+  std::filesystem::resize_file(big, kMaxCatalogueFileBytes + 1);
   CatalogueInfo overLimit = untouched();
-  EXPECT_EQ(lookupCatalogue(path, 1, overLimit), kCatalogueNotFound);
+  EXPECT_EQ(lookupCatalogue(big, 1, overLimit, &file), kCatalogueNotFound);
+  EXPECT_EQ(file.problem, InputProblem::TooLarge);
   EXPECT_EQ(overLimit.date, "date?");
   EXPECT_EQ(overLimit.type, "type?");
+}
+
+TEST(CatalogueLookup, APathThatIsNoFileFindsNothingAndSaysWhatItIs) {
+  test::TempDir dir;
+  std::filesystem::create_directory(dir.file("ids.json"));
+  InputFile file;
+  CatalogueInfo info = untouched();
+  EXPECT_EQ(lookupCatalogue(dir.file("ids.json"), 1, info, &file), kCatalogueNotFound);
+  EXPECT_EQ(file.problem, InputProblem::Directory);
+  EXPECT_EQ(lookupCatalogue("/dev/zero", 1, info, &file), kCatalogueNotFound);
+  EXPECT_EQ(file.problem, InputProblem::Device);
+  EXPECT_EQ(lookupCatalogue("/proc/self/mem", 1, info, &file), kCatalogueNotFound);
+  EXPECT_EQ(file.problem, InputProblem::ReadError);
+  EXPECT_EQ(info.date, "date?");
 }
 
 TEST(CatalogueLookup, DeeplyNestedJsonIsRefusedNotRecursedInto) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "identity/catalogue.h"
 #include "sim/wire_trace.h"
 #include "support/scripted_dialogs.h"
@@ -179,6 +181,22 @@ TEST_F(IdProgrammingTest, ConnectLineLogsOnlyWhenTheIdIsUnknown) {
   EXPECT_TRUE(console.lines.empty());
   EXPECT_EQ(connectCatalogueLine(dir.file("missing.json"), 301, console), "Die ID wurde NICHT gefunden!!!");
   EXPECT_EQ(console.lines, std::vector<std::string>{"Die ID wurde NICHT gefunden!!!"});
+}
+
+TEST_F(IdProgrammingTest, ACataloguePathThatNamesNoFileIsSaidSoBeforeTheNotFoundLine) {
+  const std::string folder = dir.file("folder.json");
+  std::filesystem::create_directory(folder);
+  const std::vector<std::string> expected{"Fehler: " + folder + " ist ein Verzeichnis, keine Datei",
+                                          "Die ID wurde NICHT gefunden!!!"};
+  EXPECT_EQ(connectCatalogueLine(folder, 301, console), "Die ID wurde NICHT gefunden!!!");
+  EXPECT_EQ(console.lines, expected);
+
+  console.lines.clear();
+  const std::size_t before = writes().size();
+  dialogs.answers.push_back(true);
+  EXPECT_EQ(programIdentity(session, view, "300", folder).outcome, IdOutcome::NotInCatalogue);
+  EXPECT_EQ(console.lines, expected);
+  EXPECT_EQ(writes().size(), before);
 }
 
 }  // namespace

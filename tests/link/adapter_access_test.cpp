@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/sim_driver.h"
+#include "sim/wire_trace.h"
 #include "support/scripted_device.h"
 
 namespace navk {
@@ -61,6 +62,17 @@ TEST_F(AdapterAccessTest, ListsUsableAdaptersInDeviceIndexOrder) {
   EXPECT_EQ(link.ReadPortId(2, id), DriverStatus::DeviceNotOpened);
   // Listing leaves nothing open behind it.
   for (auto& a : driver.adapters()) EXPECT_FALSE(a->isOpen());
+}
+
+TEST_F(AdapterAccessTest, ListingReadsTheChipIdsWithoutOpeningAnAdapter) {
+  add(7);
+  add(8, ChipType::FtXSeries);
+  sim::WireTrace trace;
+  driver.setTrace(&trace);
+  std::vector<PortEntry> list;
+  ASSERT_EQ(link.EnumerateAdapters(kSearchCapacity, list), 2);
+  driver.setTrace(nullptr);
+  for (const std::string& line : trace.lines()) EXPECT_EQ(line.find("OPEN"), std::string::npos) << line;
 }
 
 TEST_F(AdapterAccessTest, NoAdapterListsNothingAndOpensNothing) {

@@ -36,6 +36,9 @@ TEST_F(FtdiDriverTest, IndicesOutsideTheListAndUnknownHandlesAreRefused) {
   DeviceDetail detail;
   EXPECT_EQ(driver.getDeviceInfoDetail(past, detail), DriverStatus::DeviceNotFound);
   EXPECT_EQ(driver.getDeviceInfoDetail(-1, detail), DriverStatus::DeviceNotFound);
+  std::uint16_t peeked = 0;
+  EXPECT_EQ(driver.peekEeprom(past, 0x43, peeked), DriverStatus::DeviceNotFound);
+  EXPECT_EQ(driver.peekEeprom(-1, 0x43, peeked), DriverStatus::DeviceNotFound);
   AdapterHandle h = 77;
   EXPECT_EQ(driver.open(past, h), DriverStatus::DeviceNotFound);
   EXPECT_EQ(h, 0u);

@@ -47,6 +47,18 @@ TEST(IniEdit, ChangesOnlyWhatTheKeyNeeds) {
       {"byte order mark kept", "\xEF\xBB\xBF[A]\nk=1\n", "A", "k", "2",
        "\xEF\xBB\xBF[A]\nk=2\n"},
       {"empty value", "[A]\nk=1\n", "A", "k", "", "[A]\nk=\n"},
+      // A CR at the very end is part of x's value; LF alone after it would
+      // make it a line ending and change x.
+      {"lone CR at the end kept in its line: section added", "[A]\nx=1\r", "B", "k", "v",
+       "[A]\nx=1\r\r\n\n[B]\nk=v\n"},
+      {"lone CR at the end kept in its line: key added", "[A]\nx=1\r", "A", "k", "v",
+       "[A]\nx=1\r\r\nk=v\n"},
+      {"blanks at the ends kept inside quotation marks", "[A]\nk=1\n", "A", "k", "  v ",
+       "[A]\nk=\"  v \"\n"},
+      {"enclosing quotation marks kept inside another pair", "[A]\n", "A", "k", "\"v\"",
+       "[A]\nk=\"\"v\"\"\n"},
+      {"enclosing single quotes kept inside double ones", "[A]\n", "A", "k", "'v'", "[A]\nk=\"'v'\"\n"},
+      {"quotation marks inside the value need none", "[A]\n", "A", "k", "say \"hi\"", "[A]\nk=say \"hi\"\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -54,11 +66,14 @@ TEST(IniEdit, ChangesOnlyWhatTheKeyNeeds) {
     EXPECT_EQ(after, c.after);
     EXPECT_EQ(findValue(after, c.section, c.key), c.value);
   }
+  EXPECT_EQ(findValue(withValue("[A]\nx=1\r", "B", "k", "v"), "A", "x"), "1\r");
 }
 
 TEST(IniEdit, RefusesWhatWouldNotReadBackAsItself) {
   EXPECT_TRUE(isStorable("Navk", "Legend", "  any text, with = and ; and \"quotes\"  "));
   EXPECT_TRUE(isStorable("Navk", "Legend", ""));
+  EXPECT_TRUE(isStorable("Navk", "Legend", std::string(kMaxValueLength, 'a')));
+  EXPECT_FALSE(isStorable("Navk", "Legend", std::string(kMaxValueLength + 1, 'a')));  // a read would cut it
 
   EXPECT_FALSE(isStorable("", "k", "v"));
   EXPECT_FALSE(isStorable("Navk", "", "v"));

@@ -1,4 +1,4 @@
-#include "settings/ini_file.h"
+#include "settings/ini_number.h"
 #include "settings/ini_text.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,16 @@ namespace {
 
 const std::string kValues = std::string(NAVK_TEST_DATA_DIR) + "/ini/values.ini";
 const std::string kCrLf = std::string(NAVK_TEST_DATA_DIR) + "/ini/mixed_crlf.ini";
+
+std::string readString(const std::string& file, std::string_view section, std::string_view key,
+                       std::string_view defaultValue) {
+  return findValue(test::readBytes(file), section, key).value_or(std::string(defaultValue));
+}
+
+int readInt(const std::string& file, std::string_view section, std::string_view key, int defaultValue) {
+  const std::optional<std::string> value = findValue(test::readBytes(file), section, key);
+  return value ? parseInt(*value, defaultValue) : defaultValue;
+}
 
 TEST(IniRead, TextValuesLoseBlanksAndEnclosingQuotes) {
   struct Case {
@@ -27,6 +37,9 @@ TEST(IniRead, TextValuesLoseBlanksAndEnclosingQuotes) {
       {"Navk", "OneQuote", "\""},
       {"Navk", "InnerQuotes", "say \"hi\" there"},
       {"Navk", "HalfQuoted", "\"open"},
+      {"Navk", "SingleQuoted", "  single quotes  "},
+      {"Navk", "MixedQuotes", "\"mixed'"},
+      {"Navk", "OneSingle", "'"},
       {"Navk", "Empty", ""},  // present but empty is not the default
       {"Navk", "Dup", "first"},
       {"NAVK", "legend", "  quoted with blanks  "},
@@ -52,8 +65,13 @@ TEST(IniRead, NumbersAndTheirDefaults) {
   EXPECT_EQ(readInt(kValues, "Navk", "Text", -1), -1);
   EXPECT_EQ(readInt(kValues, "Navk", "Empty", -1), -1);
   EXPECT_EQ(readInt(kValues, "Navk", "Missing", -1), -1);
-  EXPECT_EQ(readInt(kValues + ".missing", "Navk", "Hex", -1), -1);
-  EXPECT_EQ(readString(kValues + ".missing", "Navk", "HWID", "dflt"), "dflt");
+}
+
+TEST(IniRead, ALoneCrIsPartOfItsLine) {
+  EXPECT_EQ(findValue("[A]\nx=1\r", "A", "x"), "1\r");
+  EXPECT_EQ(findValue("[A]\nx=1\ry=2\n", "A", "x"), "1\ry=2");
+  EXPECT_EQ(findValue("[A]\nx=1\r\r\n", "A", "x"), "1\r");
+  EXPECT_EQ(findValue("[A]\r\nx=1\r\n", "A", "x"), "1");
 }
 
 TEST(IniRead, LongValuesAreCutWithoutSplittingACharacter) {

@@ -1,4 +1,5 @@
 #include "settings/ini_file.h"
+#include "settings/ini_text.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,11 @@
 
 namespace navk::ini {
 namespace {
+
+bool writeString(const std::string& file, std::string_view section, std::string_view key, std::string_view value) {
+  const KeyValue values[] = {{key, std::string(value)}};
+  return writeValues(file, section, values);
+}
 
 const std::string kCrLf = std::string(NAVK_TEST_DATA_DIR) + "/ini/mixed_crlf.ini";
 
@@ -55,18 +61,19 @@ TEST(IniWrite, NewFileGetsTheSectionAndKeysInWritingOrder) {
   const std::string path = dir.file("new.ini");
   ASSERT_TRUE(writeString(path, "Navk", "HWID", "4660"));
   EXPECT_EQ(test::readBytes(path), "[Navk]\nHWID=4660\n");
-  ASSERT_TRUE(writeString(path, "Navk", "Version", "140"));
-  ASSERT_TRUE(writeString(path, "Navk", "Legend", "Standardwerte"));
-  EXPECT_EQ(test::readBytes(path), "[Navk]\nHWID=4660\nVersion=140\nLegend=Standardwerte\n");
-  EXPECT_EQ(readInt(path, "Navk", "Version", 0), 140);
+  const KeyValue more[] = {{"Version", "140"}, {"Legend", "Standardwerte"}, {"hwid", "17"}};
+  ASSERT_TRUE(writeValues(path, "Navk", more));
+  EXPECT_EQ(test::readBytes(path), "[Navk]\nHWID=17\nVersion=140\nLegend=Standardwerte\n");
 }
 
-TEST(IniWrite, NamesOrValuesThatCannotBeStoredLeaveTheFileAlone) {
+TEST(IniWrite, OneKeyThatCannotBeStoredKeepsTheWholeWriteOut) {
   test::TempDir dir;
   const std::string path = dir.file("settings.ini");
   test::writeBytes(path, "[Navk]\nLegend=old\n");
-  EXPECT_FALSE(writeString(path, "Navk", "Legend", "two\nlines"));
-  EXPECT_FALSE(writeString(path, "Navk", "a=b", "v"));
+  const KeyValue lineBreakLast[] = {{"HWID", "1"}, {"Legend", "two\nlines"}};
+  EXPECT_FALSE(writeValues(path, "Navk", lineBreakLast));
+  const KeyValue badNameFirst[] = {{"a=b", "v"}, {"Legend", "new"}};
+  EXPECT_FALSE(writeValues(path, "Navk", badNameFirst));
   EXPECT_EQ(test::readBytes(path), "[Navk]\nLegend=old\n");
 }
 

@@ -43,6 +43,8 @@ TEST(SimOptions, ReadsEveryKey) {
   EXPECT_TRUE(c.device.faults.checksumOff);
   EXPECT_EQ(c.device.faults.shortBy, 2);
   EXPECT_EQ(c.unplugAfterBytes, 9u);
+  // A leading zero is no octal prefix.
+  EXPECT_EQ(parseSimOptions("fw=010").config->device.firmwareVersion, 10);
 }
 
 TEST(SimOptions, ReadsEveryFault) {
@@ -66,6 +68,40 @@ TEST(SimOptions, ReadsEveryFault) {
   EXPECT_EQ(f.verdicts[2].times, 3);
 }
 
+// unitN.KEY gives one unit its own device settings and faults; the plain keys
+// still reach every unit, and the plain state= and unplug: only the first.
+TEST(SimOptions, UnitKeysOverrideTheSharedOnesForThatUnitAlone) {
+  const auto r = parseSimOptions(
+      "adapters=4,fault=checksum,state=first.state,fault=unplug:9,unit2.fault=silent,unit2.fw=31,"
+      "unit3.state=third.state,unit3.fault=unplug:40,unit4.hwid=300,unit4.req=15,unit4.update=2,hwid=7");
+  ASSERT_TRUE(r.ok()) << r.error;
+  const SimConfig& c = *r.config;
+  const UnitSetup u1 = unitSetup(c, 0), u2 = unitSetup(c, 1), u3 = unitSetup(c, 2), u4 = unitSetup(c, 3);
+
+  EXPECT_EQ(u1.device.statePath, "first.state");
+  EXPECT_EQ(u1.unplugAfterBytes, 9u);
+  EXPECT_FALSE(u1.device.faults.silent);
+  EXPECT_EQ(u1.device.hardwareId, 7);  // given after the unit keys, still for every unit
+
+  EXPECT_TRUE(u2.device.faults.silent);
+  EXPECT_TRUE(u2.device.faults.checksumOff);  // unit faults add to the shared ones
+  EXPECT_EQ(u2.device.firmwareVersion, 31);
+  EXPECT_EQ(u2.device.statePath, "");
+  EXPECT_EQ(u2.unplugAfterBytes, std::nullopt);
+
+  EXPECT_EQ(u3.device.statePath, "third.state");
+  EXPECT_EQ(u3.unplugAfterBytes, 40u);
+  EXPECT_FALSE(u3.device.faults.silent);
+
+  EXPECT_EQ(u4.device.hardwareId, 300);
+  EXPECT_EQ(u4.device.requiredManager, 15);
+  EXPECT_EQ(u4.device.updateByte, 2);
+  EXPECT_EQ(u4.device.firmwareVersion, 23);
+
+  // Each device measures its own scene.
+  EXPECT_EQ(u1.device.seed + 3, u4.device.seed);
+}
+
 TEST(SimOptions, PortListAloneSetsTheAdapterCount) {
   const auto r = parseSimOptions("port=1/2/3");
   ASSERT_TRUE(r.ok()) << r.error;
@@ -81,6 +117,10 @@ TEST(SimOptions, RefusesWithAMessageThatNamesTheProblem) {
       {"colour=red", "unknown simulation option 'colour'"},
       {"hwid=65536", "bad value '65536' for 'hwid'"},
       {"hwid=-1", "bad value '-1' for 'hwid'"},
+      {"hwid=+1", "bad value '+1' for 'hwid'"},
+      {"hwid=0x 1", "bad value '0x 1' for 'hwid'"},
+      {"fw=0x", "bad value '0x' for 'fw'"},
+      {"fw=0x-1", "bad value '0x-1' for 'fw'"},
       {"fw=abc", "bad value 'abc' for 'fw'"},
       {"fw=", "bad value '' for 'fw'"},
       {"fw", "bad value '' for 'fw'"},
@@ -100,6 +140,14 @@ TEST(SimOptions, RefusesWithAMessageThatNamesTheProblem) {
       {"fault=silent:1", "unknown fault 'silent:1'"},
       {"fault=verdict-ff:65535", "bad value 'verdict-ff:65535'"},
       {"fault=verdict-ff:1:0", "bad value 'verdict-ff:1:0'"},
+      {"adapters=2,unit3.fault=silent", "'unit3.fault': there are only 2 devices"},
+      {"adapters=2,devices=1,unit2.fw=30", "'unit2.fw': there are only 1 devices"},
+      {"adapters=2,unit0.fw=30", "unknown simulation option 'unit0.fw'"},
+      {"adapters=2,unit2.seed=5", "unknown simulation option 'unit2.seed'"},
+      {"adapters=2,unit2=5", "unknown simulation option 'unit2'"},
+      {"adapters=2,unit2.fw=300", "unit 2: bad value '300' for 'fw'"},
+      {"adapters=2,unit2.fault=smoke", "unit 2: unknown fault 'smoke'"},
+      {"adapters=2,state=a.state,unit2.state=a.state", "units 1 and 2 both keep their state in a.state"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

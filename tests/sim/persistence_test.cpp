@@ -1,6 +1,7 @@
 // The device's state file: what a demo device keeps between runs.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -47,6 +48,14 @@ TEST(StateFile, RefusesDamagedFilesWithTheLine) {
       {replaceLine("firmware-version", "firmware-version 300"), "0..255"},
       {replaceLine("firmware-valid", "colour blue"), "unknown entry 'colour'"},
       {good + "program 3A00: 00\n", "bad address"},
+      // Negative or oversized addresses used to wrap around and pass the
+      // range check, writing before the buffer.
+      {replaceLine("memory 10:", "memory -10: 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"), "bad address '-10'"},
+      {good + "program -40: " + std::string(63, '0') + "\n", "bad address '-40'"},
+      {good + "program 100000000: 00\n", "bad address"},
+      {replaceLine("memory 10:", "memory 0x10: 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"), "bad address"},
+      {replaceLine("memory 10:", "memory 10: -1 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"), "bad byte '-1'"},
+      {replaceLine("memory 10:", "memory 10: +1 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"), "bad byte '+1'"},
   };
   for (const Case& c : cases) {
     sim::DeviceState state;
@@ -109,6 +118,25 @@ TEST(StateFile, DamagedFileStopsTheWorldFromStarting) {
   EXPECT_EQ(world, nullptr);
   EXPECT_NE(error.find(path), std::string::npos) << error;
   EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+}
+
+TEST(StateFile, APathThatIsNoReadableFileStopsTheWorldAndNamesWhatItIs) {
+  test::TempDir dir;
+  std::filesystem::create_directory(dir.file("folder.state"));
+  ASSERT_EQ(::mkfifo(dir.file("fifo.state").c_str(), 0600), 0);  // an open would wait for a writer
+  const std::pair<std::string, std::string> cases[] = {
+      {dir.file("folder.state"), ": it is a directory"},
+      {dir.file("fifo.state"), ": it is a FIFO"},
+      {"/dev/zero", ": it is a device"},
+      {"/proc/self/mem", ": read error"},
+  };
+  for (const auto& [path, what] : cases) {
+    VirtualClock clock;
+    std::string error;
+    auto world = sim::SimWorld::create(*sim::parseSimOptions("state=" + path).config, clock, error);
+    EXPECT_EQ(world, nullptr) << path;
+    EXPECT_EQ(error, "cannot read the state file " + path + what);
+  }
 }
 
 TEST(StateFile, UnwritableFileIsReportedNotFatal) {

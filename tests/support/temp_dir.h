@@ -28,6 +28,13 @@ class TempDir {
   const std::filesystem::path& path() const { return path_; }
   std::string file(const std::string& name) const { return (path_ / name).string(); }
 
+  // Lets every user into the folder and create files in it (it is made for
+  // its creator alone), for tests that run part of their work as another
+  // user.
+  void openToAll() const {
+    std::filesystem::permissions(path_, std::filesystem::perms::all);
+  }
+
  private:
   std::filesystem::path path_;
 };

@@ -52,6 +52,21 @@ TEST_F(FilesTest, AFileThatCannotBeWrittenIsReported) {
   EXPECT_EQ(readBytes(path), "[Navk]\n");
 }
 
+TEST_F(FilesTest, AFileThatCannotBeLoadedIsReportedAndLoadsNothing) {
+  start();
+  TempDir tmp;
+  const ParameterBlock before = form->session().block;
+  const QStringList logBefore = log();
+  dialogs.files.push_back(tmp.path().string());
+  dialogs.files.push_back("/proc/self/mem");  // reading fails with EIO
+  form->bbLoad->click();
+  form->bbLoad->click();
+  EXPECT_EQ(dialogs.errors, (std::vector<std::string>{"Fehler: " + tmp.path().string() + " ist ein Verzeichnis, keine Datei",
+                                                      "Fehler: kann Datei /proc/self/mem nicht lesen"}));
+  EXPECT_EQ(form->session().block, before);
+  EXPECT_EQ(log(), logBefore) << "no version line";
+}
+
 TEST_F(FilesTest, ABadPotentiometerTextStopsTheSaveBeforeTheDialog) {
   start();
   form->edPot0->setText("x1");

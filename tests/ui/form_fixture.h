@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,8 @@ class FormFixture : public ::testing::Test {
   std::unique_ptr<ui::TForm1> form;
   std::unique_ptr<ui::TForm2> form2;
   ui::VirtualPollTimer* timer = nullptr;
+  // The window system's frame as the window would read it; the real one when empty.
+  std::function<int(const QWidget&)> frameWidth;
 
   QString prefsFile() const { return dir.filePath("Navk.conf"); }
 
@@ -49,7 +52,7 @@ class FormFixture : public ::testing::Test {
     if (!prefs) prefs = std::make_unique<QtPreferenceStore>(prefsFile());
     auto pollTimer = std::make_unique<ui::VirtualPollTimer>(clock);
     timer = pollTimer.get();
-    form = std::make_unique<ui::TForm1>(ui::FormServices{*link, dialogs, *prefs, std::move(pollTimer)});
+    form = std::make_unique<ui::TForm1>(ui::FormServices{*link, dialogs, *prefs, std::move(pollTimer), frameWidth});
     form2 = std::make_unique<ui::TForm2>(form->session());
     form->setEepromWindow(form2.get());
     QObject::connect(form->Memo1, &ui::ConsoleMemo::lineAppended, [this](const QString& l) { history << l; });

@@ -8,6 +8,7 @@
 
 #include "form_fixture.h"
 #include "settings/preferences.h"
+#include "support/temp_dir.h"
 
 namespace navk::test {
 namespace {
@@ -61,19 +62,32 @@ TEST_F(StartupTest, StoredPreferencesAreAppliedBeforeTheWindowShows) {
   EXPECT_EQ(f->edPfadID->text(), "/data/ids.json");
 }
 
-TEST_F(StartupTest, PreferenceOfTheWrongTypeStopsTheStart) {
-  storePreference("ComPort", "not a number");
-  prefs = std::make_unique<QtPreferenceStore>(prefsFile());
-  const sim::SimOptionsResult parsed = sim::parseSimOptions("");
-  std::string error;
-  world = sim::SimWorld::create(*parsed.config, clock, error);
-  link = std::make_unique<AdapterAccess>(world->driver(), clock);
-  try {
-    ui::TForm1 f(ui::FormServices{*link, dialogs, *prefs, nullptr});
-    FAIL() << "the window must not come up";
-  } catch (const PreferenceError& e) {
-    EXPECT_STREQ(e.what(), "Ungültiger Datentyp für 'ComPort'");
+// Ending the program here would lock the operator out until the file is
+// mended by hand: one message, the defaults, and the file is kept aside at
+// the first write.
+class UnreadablePreferencesTest : public FormFixture {
+ protected:
+  void expectStartWithDefaultsAfter(const std::string& content, const std::string& message) {
+    writeBytes(prefsFile().toStdString(), content);
+    start("adapters=0");
+    EXPECT_EQ(dialogs.errors, std::vector<std::string>{message});
+    EXPECT_FALSE(form->session().flags.extendedMode);
+    EXPECT_EQ(link->comPort(), 1u);
+    EXPECT_EQ(form->edPfadID->text(), "ID.txt");
+
+    EXPECT_TRUE(form->FormClose());
+    EXPECT_EQ(dialogs.errors.size(), 1u);
+    EXPECT_EQ(readBytes(prefsFile().toStdString() + ".unreadable"), content);
+    EXPECT_EQ(QSettings(prefsFile(), QSettings::IniFormat).value("ComPort").toInt(), 1);
   }
+};
+
+TEST_F(UnreadablePreferencesTest, AValueOfTheWrongType) {
+  expectStartWithDefaultsAfter("[General]\nAdmin=1\nComPort=not a number\n", "Ungültiger Datentyp für 'ComPort'");
+}
+
+TEST_F(UnreadablePreferencesTest, AMalformedFile) {
+  expectStartWithDefaultsAfter("[General]\nAdmin=1\nno value on this line\n", "Konnte Daten für 'ComPort' nicht holen");
 }
 
 TEST_F(StartupTest, PortSearchListsEveryAdapterAndChoosesTheFirst) {

@@ -1,11 +1,14 @@
 #include "update/firmware_image.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 
+#include "support/temp_dir.h"
 #include "update/hex_text.h"
 
 namespace navk {
@@ -19,6 +22,32 @@ TEST(LoadFirmwareImage, ReportsAFileThatCannotBeOpened) {
   RecordingConsole console;
   EXPECT_FALSE(loadFirmwareImage(kHexData + "no_such_file.hex", console));
   EXPECT_EQ(console.lines, std::vector<std::string>{"Fehler: kann Datei nicht öffnen"});
+}
+
+TEST(LoadFirmwareImage, APathThatIsNoFileIsNamedAndAReadErrorIsReportedAsUnopenable) {
+  test::TempDir dir;
+  std::filesystem::create_directory(dir.file("fw.hex"));
+  ASSERT_EQ(::mkfifo(dir.file("pipe.hex").c_str(), 0600), 0);  // an open would wait for a writer
+  const std::string big = dir.file("big.hex");
+  test::writeBytes(big, "");
+  std::filesystem::resize_file(big, kMaxHexFileBytes + 1);
+  struct Case {
+    std::string path;
+    std::string line;
+  };
+  const Case cases[] = {
+      {dir.file("fw.hex"), "Fehler: " + dir.file("fw.hex") + " ist ein Verzeichnis, keine Datei"},
+      {dir.file("pipe.hex"), "Fehler: " + dir.file("pipe.hex") + " ist eine Pipe (FIFO), keine Datei"},
+      {"/dev/zero", "Fehler: /dev/zero ist ein Gerät, keine Datei"},
+      {big, "Fehler: Datei " + big + " ist zu groß (mehr als 16 MiB)"},
+      // Reading this fails with EIO; it used to leave as an exception.
+      {"/proc/self/mem", "Fehler: kann Datei nicht öffnen"},
+  };
+  for (const Case& c : cases) {
+    RecordingConsole console;
+    EXPECT_FALSE(loadFirmwareImage(c.path, console)) << c.path;
+    EXPECT_EQ(console.lines, std::vector<std::string>{c.line});
+  }
 }
 
 TEST(LoadFirmwareImage, ReportsAnInvalidFileByNameOnly) {

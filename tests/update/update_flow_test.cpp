@@ -198,6 +198,10 @@ TEST(UpdateCommand, SendsNothingToTheBootloaderWhenThereIsNothingFitToSend) {
   };
   const Case cases[] = {
       {missing, UpdateOutcome::LoadFailed, "Fehler: kann Datei nicht öffnen", false},
+      // The update used to end here with an uncaught exception, the device
+      // left in update mode.
+      {"/proc/self/mem", UpdateOutcome::LoadFailed, "Fehler: kann Datei nicht öffnen", false},
+      {"/tmp", UpdateOutcome::LoadFailed, "Fehler: /tmp ist ein Verzeichnis, keine Datei", false},
       {endOnly.path(), UpdateOutcome::EmptyImage, empty(endOnly.path()), false},
       {upperOnly.path(), UpdateOutcome::EmptyImage, empty(upperOnly.path()), false},
       {good.path(), UpdateOutcome::NoAdapterForTransfer, "", true},

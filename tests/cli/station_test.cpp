@@ -1,0 +1,238 @@
+// A production station: one command list on several simulated units at once
+// (--port all, --port ID,ID,...), each unit with its own session, lines,
+// trace, summary row and log line.
+
+#include <cjson/cJSON.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "cli/navkctl_process.h"
+#include "sim/sim_options.h"
+
+namespace navk::test {
+namespace {
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+std::string port(int unit) { return std::to_string(sim::defaultPortId(unit)); }
+
+// The fields of a CSV line without quoted fields.
+std::vector<std::string> fields(const std::string& line) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (std::size_t comma; (comma = line.find(',', start)) != std::string::npos; start = comma + 1) {
+    out.push_back(line.substr(start, comma - start));
+  }
+  out.push_back(line.substr(start));
+  return out;
+}
+
+// The station log's lines by port ID, each as a map from the header's names.
+std::map<std::string, std::map<std::string, std::string>> logByPort(const std::string& path) {
+  const std::vector<std::string> lines = NavkctlRun::lines(readBytes(path));
+  std::map<std::string, std::map<std::string, std::string>> byPort;
+  if (lines.empty()) return byPort;
+  const std::vector<std::string> names = fields(lines[0]);
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const std::vector<std::string> values = fields(lines[i]);
+    EXPECT_EQ(values.size(), names.size()) << lines[i];
+    std::map<std::string, std::string> row;
+    for (std::size_t k = 0; k < names.size() && k < values.size(); ++k) row[names[k]] = values[k];
+    byPort[row["port"]] = row;
+  }
+  return byPort;
+}
+
+// The summary table: the last lines of stdout, from its header on.
+std::vector<std::vector<std::string>> summaryRows(const std::vector<std::string>& out) {
+  std::vector<std::vector<std::string>> rows;
+  bool inTable = false;
+  for (const std::string& line : out) {
+    if (line.rfind("port ", 0) == 0) inTable = true;
+    if (!inTable) continue;
+    std::istringstream words(line);
+    std::vector<std::string> row;
+    for (std::string w; words >> w;) row.push_back(w);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST(NavkctlStation, FourUnitsAtOnceThreeSucceedTheFaultyOneFailsWithItsOwnCode) {
+  TempDir dir;
+  const std::string firmware = dir.file("fw31.hex");
+  writeBytes(firmware, firmwareHex(31));
+  const std::string log = dir.file("station.csv");
+  // Unit 3 takes no writes: its ID read-back fails.
+  const NavkctlRun run = runNavkctl({"--simulate=fast,adapters=4,unit3.fault=nowrite", "--port", "all", "--yes",
+                                     "--log", log, "--trace", dir.file("wire.trace"), "connect", "flash", firmware,
+                                     "id", "300", "--catalogue", dataFile("catalogue.json"), "send",
+                                     dataFile("line_settings.ini")},
+                                    dir);
+
+  EXPECT_EQ(run.exitCode, 5) << run.err;
+  const std::vector<std::string> out = run.outLines();
+  for (int u : {0, 1, 3}) {
+    for (const char* line : {"Programmierung erfolgreich!", "Gerät V3.1", "Die ID wurde richtig übertragen.",
+                             "Die Einstellungen wurden übertragen!"}) {
+      EXPECT_THAT(out, Contains(port(u) + ": " + line));
+    }
+  }
+  EXPECT_THAT(out, Contains(port(2) + ": Die ID wurde nicht oder falsch übertragen!!!"));
+  EXPECT_THAT(out, Not(Contains(port(2) + ": Die Einstellungen wurden übertragen!")));  // send never ran
+  EXPECT_EQ(run.errLines(), std::vector<std::string>{port(2) + ": navkctl: id: the ID read back differs from the "
+                                                                "one written, or did not come"});
+
+  // The summary, in port order.
+  const auto rows = summaryRows(out);
+  ASSERT_EQ(rows.size(), 5u);
+  for (int u = 0; u < 4; ++u) {
+    SCOPED_TRACE(u);
+    const std::vector<std::string>& row = rows[static_cast<std::size_t>(u) + 1];
+    ASSERT_GE(row.size(), 5u);
+    EXPECT_EQ(row[0], port(u));
+    EXPECT_EQ(row[1], u == 2 ? "42" : "300");
+    EXPECT_EQ(row[2], "V3.1");
+    EXPECT_EQ(row[3], u == 2 ? "verification-failed" : "ok");
+    EXPECT_EQ(row[4], u == 2 ? "5" : "0");
+  }
+
+  // The log: a header, then one line per unit.
+  const auto lines = NavkctlRun::lines(readBytes(log));
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0], "time,port,hardwareId,type,firmwareBefore,firmwareAfter,commands,result,exit,seconds");
+  const auto byPort = logByPort(log);
+  const std::string commands = "connect flash " + firmware + " id 300 --catalogue " + dataFile("catalogue.json") +
+                               " send " + dataFile("line_settings.ini");
+  for (int u = 0; u < 4; ++u) {
+    SCOPED_TRACE(u);
+    ASSERT_EQ(byPort.count(port(u)), 1u);
+    auto row = byPort.at(port(u));
+    EXPECT_EQ(row["hardwareId"], u == 2 ? "42" : "300");
+    EXPECT_EQ(row["type"], u == 2 ? "NK-1" : "NK-3");
+    EXPECT_EQ(row["firmwareBefore"], "V2.3");
+    EXPECT_EQ(row["firmwareAfter"], "V3.1");
+    EXPECT_EQ(row["commands"], commands);
+    EXPECT_EQ(row["result"], u == 2 ? "verification-failed" : "ok");
+    EXPECT_EQ(row["exit"], u == 2 ? "5" : "0");
+    EXPECT_GT(std::stod(row["seconds"]), 70.0);  // a flash at 2400 baud, on each unit's own virtual clock
+  }
+
+  // Each unit's trace: its own adapter only, and its whole flash.
+  for (int u = 0; u < 4; ++u) {
+    SCOPED_TRACE(u);
+    const std::string trace = dir.file("wire-" + port(u) + ".trace");
+    ASSERT_TRUE(std::filesystem::exists(trace));
+    const std::string own = "A" + std::to_string(u + 1);
+    int blocks = 0;
+    for (const std::string& line : NavkctlRun::lines(readBytes(trace))) {
+      std::istringstream words(line);
+      std::string time, adapter, event;
+      words >> time >> adapter >> event;
+      EXPECT_TRUE(adapter == own || (adapter == "-" && event == "WAIT")) << line;
+      blocks += event == "WRITE" && line.find(" WRITE 67: ") != std::string::npos;
+    }
+    EXPECT_EQ(blocks, 232);
+  }
+}
+
+using Json = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
+
+TEST(NavkctlStation, JsonObjectsCarryTheirUnitsPortAndUnitsWriteTheirOwnFiles) {
+  TempDir dir;
+  const NavkctlRun run = runNavkctl({"--simulate=fast,adapters=2", "--json", "--port", "all", "connect", "read",
+                                     "save", dir.file("unit.ini")},
+                                    dir);
+
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::map<double, std::vector<std::string>> commandsByPort;
+  for (const std::string& line : run.outLines()) {
+    Json object(cJSON_Parse(line.c_str()), cJSON_Delete);
+    ASSERT_TRUE(object) << line;
+    // The three common keys first, then the unit's port.
+    const cJSON* first = object->child;
+    ASSERT_TRUE(first && first->next && first->next->next && first->next->next->next) << line;
+    EXPECT_STREQ(first->string, "command");
+    EXPECT_STREQ(first->next->next->next->string, "port") << line;
+    commandsByPort[first->next->next->next->valuedouble].push_back(first->valuestring);
+  }
+  const std::vector<std::string> all{"connect", "read", "save"};
+  EXPECT_EQ(commandsByPort[sim::defaultPortId(0)], all);
+  EXPECT_EQ(commandsByPort[sim::defaultPortId(1)], all);
+  EXPECT_EQ(commandsByPort.size(), 2u);
+
+  // Console lines and the summary went to stderr, the console lines prefixed.
+  EXPECT_THAT(run.errLines(), Contains(port(1) + ": Mit Gerät verbunden. ID: 42"));
+  EXPECT_THAT(run.err, HasSubstr("\n" + port(1) + "  42 "));
+  for (int u : {0, 1}) {
+    EXPECT_THAT(readBytes(dir.file("unit-" + port(u) + ".ini")), HasSubstr("HWID=42"));
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.file("unit.ini")));
+}
+
+// The run's exit code is that of the first failed unit in port order,
+// whichever failed first in time.
+TEST(NavkctlStation, ExitCodeIsThatOfTheFirstFailedUnitInPortOrder) {
+  struct Case {
+    const char* faults;
+    int exitCode;
+  };
+  for (const Case& c : {Case{"unit2.fault=silent,unit3.fault=nowrite", 4},
+                        Case{"unit2.fault=nowrite,unit3.fault=silent", 5}, Case{"", 0}}) {
+    SCOPED_TRACE(c.faults);
+    TempDir dir;
+    const NavkctlRun run =
+        runNavkctl({std::string("--simulate=fast,adapters=3,") + c.faults, "--port", "all", "--yes", "connect", "id",
+                    "300", "--catalogue", dataFile("catalogue.json")},
+                   dir);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
+  }
+}
+
+// An unplugged unit ends with its own failure; the others finish in the time
+// they take alone, as the log's durations on their clocks show.
+TEST(NavkctlStation, AnUnpluggedUnitNeitherStopsNorSlowsTheOthers) {
+  TempDir dir;
+  const std::string alone = dir.file("alone.csv");
+  ASSERT_EQ(runNavkctl({"--simulate=fast", "--log", alone, "connect", "read", "version"}, dir).exitCode, 0);
+  const std::string station = dir.file("station.csv");
+  const NavkctlRun run = runNavkctl({"--simulate=fast,adapters=3,unit2.fault=unplug:12", "--port", "all", "--log",
+                                     station, "connect", "read", "version"},
+                                    dir);
+
+  EXPECT_EQ(run.exitCode, 4) << run.err;
+  const std::string aloneSeconds = NavkctlRun::lines(readBytes(alone)).at(1);
+  auto byPort = logByPort(station);
+  EXPECT_EQ(byPort[port(1)]["result"], "no-answer");
+  for (int u : {0, 2}) {
+    EXPECT_EQ(byPort[port(u)]["result"], "ok");
+    EXPECT_EQ(byPort[port(u)]["seconds"], fields(aloneSeconds).back());
+  }
+}
+
+TEST(NavkctlStation, AListPicksItsAdaptersAndAnAbsentOneFailsAlone) {
+  TempDir dir;
+  const NavkctlRun run =
+      runNavkctl({"--simulate=fast,adapters=3", "--port", port(2) + ",17," + port(0), "connect"}, dir);
+
+  EXPECT_EQ(run.exitCode, 3) << run.err;
+  const auto rows = summaryRows(run.outLines());
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[1][0], "17");
+  EXPECT_EQ(rows[1][3], "no-adapter");
+  EXPECT_EQ(rows[2][0], port(0));
+  EXPECT_EQ(rows[2][3], "ok");
+  EXPECT_EQ(rows[3][0], port(2));
+  EXPECT_EQ(rows[3][3], "ok");
+  EXPECT_THAT(run.errLines(), Contains("17: navkctl: connect: cannot open the adapter with port ID 17"));
+  EXPECT_THAT(run.out, Not(HasSubstr(port(1))));  // not on the list
+}
+
+}  // namespace
+}  // namespace navk::test
