@@ -1,21 +1,16 @@
 #include "app/backend.h"
 
-#include <cstdio>
-
 #include "sim/sim_options.h"
 
 namespace navk::app {
 
-std::string traceRealDriver(FtdiDriver& ftdi, Clock& clock, const std::string& path, const HintSink& hints,
+std::string traceRealDriver(FtdiDriver& ftdi, Clock& clock, const std::string& path,
                             std::unique_ptr<sim::WireTrace>& trace, std::unique_ptr<TracingDriver>& tracing) {
   trace = sim::WireTrace::toFile(path);
   if (!trace) return "cannot write the trace file " + path;
   tracing = std::make_unique<TracingDriver>(ftdi, clock, *trace);
   TracingDriver* traced = tracing.get();
-  ftdi.setDiagnosticSink([hints, traced](const std::string& line) {
-    hints(line);
-    traced->note(line);
-  });
+  ftdi.setDiagnosticSink([traced](const std::string& line) { traced->note(line); });
   return {};
 }
 
@@ -27,10 +22,9 @@ std::unique_ptr<Backend> makeBackend(bool simulate, const std::string& simOption
     backend->ftdi = std::make_unique<FtdiDriver>(*backend->clock);
     backend->driver = backend->ftdi.get();
     if (!traceFile.empty()) {
-      // Hints about the adapter (CBUS pins not configured as GPIO) go to
-      // standard error and into the trace.
-      const auto toStderr = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
-      error = traceRealDriver(*backend->ftdi, *backend->clock, traceFile, toStderr, backend->trace, backend->tracing);
+      // Hints about the adapter reach the operator through the console; the
+      // trace notes them too.
+      error = traceRealDriver(*backend->ftdi, *backend->clock, traceFile, backend->trace, backend->tracing);
       if (!error.empty()) return nullptr;
       backend->driver = backend->tracing.get();
     }

@@ -24,13 +24,10 @@ struct Backend {
   AdapterDriver* driver = nullptr;
 };
 
-// Where a real driver's hints about an adapter go (one line each).
-using HintSink = std::function<void(const std::string& line)>;
-
 // Puts a TracingDriver that writes to `path` around a real driver; the
-// driver's hints go to `hints` and into the trace. Returns the error text,
-// empty on success.
-std::string traceRealDriver(FtdiDriver& ftdi, Clock& clock, const std::string& path, const HintSink& hints,
+// driver's hints go into the trace as well as to the console. Returns the
+// error text, empty on success.
+std::string traceRealDriver(FtdiDriver& ftdi, Clock& clock, const std::string& path,
                             std::unique_ptr<sim::WireTrace>& trace, std::unique_ptr<TracingDriver>& tracing);
 
 // Builds the backend; on a bad option text or trace file returns nullptr with

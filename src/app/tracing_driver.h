@@ -21,6 +21,7 @@ class TracingDriver final : public AdapterDriver {
   // A line of the driver's own (the CBUS check), as a NOTE.
   void note(const std::string& text);
 
+  std::vector<DriverHint> takeHints() override { return inner_.takeHints(); }
   DriverStatus createDeviceInfoList(std::uint32_t& count) override;
   DriverStatus getDeviceInfoDetail(int index, DeviceDetail& detail) override;
   DriverStatus peekEeprom(int index, std::uint32_t wordAddress, std::uint16_t& word) override;

@@ -6,7 +6,7 @@ namespace navk::app {
 
 namespace {
 
-std::unique_ptr<UnitBackend> realUnit(const std::string& traceFile, const HintSink& hints, std::string& error) {
+std::unique_ptr<UnitBackend> realUnit(const std::string& traceFile, std::string& error) {
   auto unit = std::make_unique<UnitBackend>();
   unit->ownClock = std::make_unique<RealClock>();
   unit->clock = unit->ownClock.get();
@@ -14,11 +14,8 @@ std::unique_ptr<UnitBackend> realUnit(const std::string& traceFile, const HintSi
   // threads.
   unit->ftdi = std::make_unique<FtdiDriver>(*unit->clock);
   unit->driver = unit->ftdi.get();
-  if (traceFile.empty()) {
-    unit->ftdi->setDiagnosticSink(hints);
-    return unit;
-  }
-  error = traceRealDriver(*unit->ftdi, *unit->clock, traceFile, hints, unit->trace, unit->tracing);
+  if (traceFile.empty()) return unit;
+  error = traceRealDriver(*unit->ftdi, *unit->clock, traceFile, unit->trace, unit->tracing);
   if (!error.empty()) return nullptr;
   unit->driver = unit->tracing.get();
   return unit;
@@ -51,9 +48,9 @@ std::unique_ptr<UnitBackend> simulatedUnit(sim::SimWorld& world, std::uint32_t p
 }  // namespace
 
 std::unique_ptr<UnitBackend> makeUnitBackend(Backend& station, std::uint32_t portId, const std::string& traceFile,
-                                             const HintSink& hints, std::string& error) {
+                                             std::string& error) {
   if (station.world) return simulatedUnit(*station.world, portId, traceFile, error);
-  return realUnit(traceFile, hints, error);
+  return realUnit(traceFile, error);
 }
 
 }  // namespace navk::app

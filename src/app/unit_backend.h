@@ -34,6 +34,6 @@ struct UnitBackend {
 // its own and finds no adapter. nullptr with the reason when the trace file
 // cannot be written.
 std::unique_ptr<UnitBackend> makeUnitBackend(Backend& station, std::uint32_t portId, const std::string& traceFile,
-                                             const HintSink& hints, std::string& error);
+                                             std::string& error);
 
 }  // namespace navk::app

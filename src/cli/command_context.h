@@ -51,6 +51,10 @@ inline Outcome failed(ExitCode code, std::string reason) { return {code, std::mo
 // opened, or the device did not answer (rightly).
 Outcome deviceFailure(const CommandContext& ctx, const std::string& what);
 
+// What came back, in words: "no answer", "short answer, 3 of 70 bytes",
+// "wrong checksum", "the adapter failed".
+std::string answerText(const AnswerOutcome& answer);
+
 // The whole connect sequence, with the catalogue look-up when a catalogue is
 // named; fails unless the identity, the quiet read-all and the version query
 // all got valid answers.

@@ -16,6 +16,43 @@ Outcome deviceFailure(const CommandContext& ctx, const std::string& what) {
   return failed(ExitCode::NoAnswer, what);
 }
 
+std::string answerText(const AnswerOutcome& answer) {
+  switch (answer.status) {
+    case ReplyStatus::Valid: return "valid answer";
+    case ReplyStatus::ChecksumWrong: return "wrong checksum";
+    case ReplyStatus::AdapterError: return "the adapter failed";
+    case ReplyStatus::Short: break;
+  }
+  if (answer.received <= 0) return "no answer";
+  return "short answer, " + std::to_string(answer.received) + " of " + std::to_string(answer.expected) + " bytes";
+}
+
+namespace {
+
+// Why a connect failed, as the window's (1) and (2) tell it apart.
+std::string connectFailure(const ConnectResult& r) {
+  switch (r.status) {
+    case ConnectStatus::AdapterFailed: return "the adapter failed while connecting";
+    case ConnectStatus::ChecksumWrong: return "the device answered the connect request with a wrong checksum";
+    case ConnectStatus::NoReply:
+      if (r.received > 0) {
+        return "the device's answer to the connect request was short: " + std::to_string(r.received) + " of " +
+               std::to_string(kIdentityReplyLength) + " bytes";
+      }
+      break;
+    case ConnectStatus::NoAdapter:
+    case ConnectStatus::Connected:
+      break;
+  }
+  return "the device did not answer the connect request";
+}
+
+std::string withAnswer(const std::string& what, const CommandContext& ctx) {
+  return what + " (" + answerText(ctx.ops.lastAnswer()) + ")";
+}
+
+}  // namespace
+
 Outcome runPorts(CommandContext& ctx, const Command&, Report& report) {
   const std::vector<PortEntry> ports = searchPorts(ctx.link, ctx.console);
   cJSON* list = cJSON_AddArrayToObject(report.values(), "ports");
@@ -41,18 +78,22 @@ Outcome connectAndCheck(CommandContext& ctx, const std::string& catalogue, Repor
       ctx.view.showCatalogueLine(connectCatalogueLine(catalogue, hardwareId, ctx.console));
     });
   }
-  const bool answered = ctx.ops.connect();
+  const ConnectResult connected = ctx.ops.connect();
   ctx.ops.setConnectLookup(nullptr);
   ctx.session.flags.extendedMode = false;
 
-  if (!answered) return deviceFailure(ctx, "the device did not answer the connect request");
+  if (connected.status != ConnectStatus::Connected) return deviceFailure(ctx, connectFailure(connected));
   if (ctx.view.identity()) putIdentity(report.values(), *ctx.view.identity());
   if (lookup) {
     report.addString("catalogue", ctx.view.catalogueLine());
     report.addBool("catalogueFound", ctx.view.catalogueLine() != kIdNotFoundText);
   }
-  if (!ctx.session.read.readSucceeded) return deviceFailure(ctx, "no valid read-all reply after connecting");
-  if (ctx.view.events().versionReset) return deviceFailure(ctx, "no valid answer to the version query");
+  if (!ctx.session.read.readSucceeded) {
+    // The version query after it answered in the meantime: say what read-all got.
+    return deviceFailure(ctx, "no valid read-all reply after connecting (" +
+                                  answerText(ctx.ops.lastReadAllAnswer()) + ")");
+  }
+  if (ctx.view.events().versionReset) return deviceFailure(ctx, withAnswer("no valid answer to the version query", ctx));
   return succeeded();
 }
 
@@ -66,7 +107,7 @@ Outcome runDisconnect(CommandContext& ctx, const Command&, Report&) {
 }
 
 Outcome runRead(CommandContext& ctx, const Command&, Report& report) {
-  if (!ctx.ops.readAll()) return deviceFailure(ctx, "no valid read-all reply after 3 attempts");
+  if (!ctx.ops.readAll()) return deviceFailure(ctx, withAnswer("no valid read-all reply after 3 attempts", ctx));
   const ReadAllReply& reply = ctx.ops.lastReply();
   putIdentity(report.values(), reply.identity);
   putLiveValues(report.values(), reply.live);
@@ -79,7 +120,7 @@ Outcome runRead(CommandContext& ctx, const Command&, Report& report) {
 
 Outcome runVersion(CommandContext& ctx, const Command&, Report& report) {
   const std::optional<Identity> identity = ctx.ops.versionQuery();
-  if (!identity) return deviceFailure(ctx, "no valid answer to the version query");
+  if (!identity) return deviceFailure(ctx, withAnswer("no valid answer to the version query", ctx));
   putIdentity(report.values(), *identity);
   return succeeded();
 }
@@ -90,7 +131,7 @@ Outcome runInfo(CommandContext& ctx, const Command&, Report& report) {
   ctx.link.EnsureAdapterOpen();
   if (!ctx.link.isOpen()) return deviceFailure(ctx, "");
   const std::optional<std::uint8_t> update = ctx.ops.infoQuery();
-  if (!update) return failed(ExitCode::NoAnswer, "no valid answer to the info query");
+  if (!update) return failed(ExitCode::NoAnswer, withAnswer("no valid answer to the info query", ctx));
   report.addNumber("update", *update);
   return succeeded();
 }
@@ -98,7 +139,7 @@ Outcome runInfo(CommandContext& ctx, const Command&, Report& report) {
 Outcome runRecalibrate(CommandContext& ctx, const Command&, Report& report) {
   if (!ctx.ops.recalibrate()) {
     if (!ctx.link.isOpen()) return deviceFailure(ctx, "");
-    return failed(ExitCode::NoAnswer, "no valid read-all reply after recalibrating");
+    return failed(ExitCode::NoAnswer, withAnswer("no valid answer after recalibrating", ctx));
   }
   putLiveValues(report.values(), ctx.ops.lastReply().live);
   putParameters(report.values(), ctx.session.block);

@@ -6,6 +6,7 @@
 
 #include "cli/command_context.h"
 #include "device/eeprom_access.h"
+#include "identity/id_programming.h"
 #include "link/frame.h"
 
 namespace navk::cli {
@@ -37,12 +38,30 @@ Outcome runEepromRead(CommandContext& ctx, const Command& c, Report& report) {
 Outcome runEepromWrite(CommandContext& ctx, const Command& c, Report& report) {
   report.addNumber("address", c.address);
   report.addNumber("value", c.value);
-  // As in the EEPROM window the byte is sent once and not read back.
-  if (!writeEepromByte(ctx.session, static_cast<std::uint8_t>(c.address), static_cast<std::uint8_t>(c.value))) {
-    if (!ctx.link.isOpen()) return deviceFailure(ctx, "");
-    return failed(ExitCode::NeedsYes, "the write was not confirmed");
+  if (!confirmEepromWrite(ctx.session)) return failed(ExitCode::NeedsYes, "the write was not confirmed");
+  // The EEPROM window sends the byte and trusts it; a script must know that
+  // the device took it, so the byte is read back as the ID programming does.
+  const ByteWriteResult r =
+      writeAndReadBack(ctx.session, static_cast<std::uint8_t>(c.address), static_cast<std::uint8_t>(c.value));
+  if (r.readBack) {
+    report.addNumber("readBack", *r.readBack);
+  } else {
+    cJSON_AddNullToObject(report.values(), "readBack");
   }
-  return succeeded();
+  switch (r.check) {
+    case ByteCheck::Verified:
+      return succeeded();
+    case ByteCheck::Differs:
+      return failed(ExitCode::VerificationFailed, "the device holds " + std::to_string(*r.readBack) + " at address " +
+                                                      std::to_string(c.address) + ", not " + std::to_string(c.value));
+    case ByteCheck::NoAnswer:
+      return failed(ExitCode::NoAnswer, "the byte read back got no valid answer");
+    case ByteCheck::AdapterFailed:
+      return failed(ExitCode::NoAnswer, "the adapter failed");
+    case ByteCheck::NotSent:
+      break;
+  }
+  return deviceFailure(ctx, "the byte was not sent");
 }
 
 Outcome runEepromDump(CommandContext& ctx, const Command&, Report& report) {

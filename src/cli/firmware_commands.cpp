@@ -19,6 +19,8 @@ const char* transferName(TransferOutcome t) {
     case TransferOutcome::NoHandshake: return "no-handshake";
     case TransferOutcome::UnknownVerdict: return "unknown-verdict";
     case TransferOutcome::BlockRefused: return "block-refused";
+    case TransferOutcome::AdapterFailed: return "adapter-failed";
+    case TransferOutcome::EndCommandFailed: return "end-command-failed";
   }
   return "unknown";
 }
@@ -43,6 +45,10 @@ Outcome transferFailure(TransferOutcome t) {
       return failed(ExitCode::NoAnswer, "the bootloader did not answer the handshake");
     case TransferOutcome::UnknownVerdict:
       return failed(ExitCode::NoAnswer, "the bootloader gave no or an unknown block verdict");
+    case TransferOutcome::AdapterFailed:
+      return failed(ExitCode::NoAnswer, "the adapter failed during the transfer");
+    case TransferOutcome::EndCommandFailed:
+      return failed(ExitCode::NoAnswer, "the end command did not reach the device: it stays in its bootloader");
   }
   return succeeded();
 }

@@ -81,7 +81,8 @@ COMMANDS
                        read all data quietly and check the version. With a
                        catalogue the hardware ID is looked up in it (an
                        unknown ID is logged and the connection goes on).
-    disconnect         restart the device into operating mode.
+    disconnect         restart the device into operating mode (exit 4 when the
+                       adapter refuses a pin change).
     read               read all data; prints the information panel's live
                        values, HWID= and the parameters by their settings keys.
     version            ask the firmware and required manager version.
@@ -90,8 +91,9 @@ COMMANDS
                        has.
     recalibrate        measure the potentiometers again, then read all data.
     send FILE.ini      load the settings file into addresses 8..27 ("Datei:
-                       V..."), send all 28 bytes with verification, read back
-                       and compare. Needs a connect or read before it.
+                       V..."), send all 28 bytes, read them back and compare
+                       addresses 8..27 (up to three rounds). Needs a connect
+                       or read before it.
     save FILE.ini      save the parameter block as last read, with the HWID
                        last shown ("HW-ID?" before any) and the comment, into
                        FILE.ini; other sections and keys of the file are kept.
@@ -99,7 +101,9 @@ COMMANDS
     eeprom read FROM [TO]
                        list the memory bytes FROM..TO (0..255).
     eeprom write ADDR VALUE
-                       write VALUE (0..255) at ADDR (0..253). Not read back.
+                       write VALUE (0..255) at ADDR (0..253) and read it
+                       back (exit 5 when the device holds another byte, 4
+                       when no valid answer came).
     eeprom dump        list the whole 256-byte memory image.
     id ID --catalogue FILE
                        program the hardware ID (0..65535) and, when the
@@ -136,13 +140,16 @@ EXIT STATUS
         --simulate/--trace value
     3   no adapter: none listed, or the chosen one cannot be opened
     4   no or wrong answer from the device (also: bootloader handshake or
-        block verdict missing)
+        block verdict missing, a transfer whose end command did not go out,
+        an adapter that fails during a command)
     5   verification failed: the device answered but does not hold what was
-        written (ID/TK read-back, settings read-back, a firmware transfer that
-        needed repeated blocks: "Programmierung fehlgeschlagen!")
+        written (ID/TK read-back, eeprom write read-back, settings read-back
+        of 8..27, a firmware transfer that needed repeated blocks:
+        "Programmierung fehlgeschlagen!")
     6   invalid file: an input file is missing, unreadable, no regular file
         (a folder, FIFO or device), too large or invalid (broken HEX, no
-        program data), or an output file or the log cannot be written
+        program data, a catalogue TK outside 0..255), or an output file or
+        the log cannot be written
     7   refused: a command that writes to the device was given without --yes;
         nothing was sent
     8   the hardware ID is not in the ID catalogue

@@ -34,6 +34,8 @@ Outcome runId(CommandContext& ctx, const Command& c, Report& report) {
       lookupCatalogue(c.catalogue, c.id, ignored, &catalogue);
       return notFound(c, catalogue);
     }
+    case IdOutcome::BadTk:
+      return failed(ExitCode::InvalidFile, ctx.dialogs.lastMessage());
     case IdOutcome::Written:
       break;
   }
@@ -46,6 +48,7 @@ Outcome runId(CommandContext& ctx, const Command& c, Report& report) {
   }
   if (r.succeeded()) return succeeded();
   if (!ctx.link.isOpen()) return deviceFailure(ctx, "");
+  if (r.unanswered) return failed(ExitCode::NoAnswer, "a byte read back got no valid answer, or the adapter failed");
   return failed(ExitCode::VerificationFailed,
                 r.idVerified ? "the TK read back differs from the one written"
                              : "the ID read back differs from the one written, or did not come");

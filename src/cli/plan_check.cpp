@@ -3,6 +3,7 @@
 #include <set>
 
 #include "identity/catalogue.h"
+#include "identity/id_programming.h"
 #include "settings/ini_file.h"
 #include "update/firmware_image.h"
 
@@ -29,6 +30,12 @@ Outcome checkCatalogue(const Command& c, bool idMustBeListed) {
   InputFile catalogue;
   const bool found = lookupCatalogue(c.catalogue, c.id, info, &catalogue) == kCatalogueFound;
   if (!catalogue.ok()) return failed(ExitCode::InvalidFile, inputProblemReason("catalogue", c.catalogue, catalogue));
+  if (idMustBeListed && found && !catalogueTkUsable(info.tk)) {
+    const ParameterInfo& tkByte = kParameters[addr::kTempKompFaktor];
+    return failed(ExitCode::InvalidFile, "the catalogue " + c.catalogue + " gives hardware ID " + std::to_string(c.id) +
+                                             " the TK " + std::to_string(info.tk) + ", outside " +
+                                             std::to_string(tkByte.min) + ".." + std::to_string(tkByte.max));
+  }
   if (found || !idMustBeListed) return succeeded();
   return failed(ExitCode::NotInCatalogue,
                 "hardware ID " + std::to_string(c.id) + " is not in the catalogue " + c.catalogue);

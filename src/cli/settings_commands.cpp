@@ -10,22 +10,28 @@ namespace navk::cli {
 
 namespace {
 
-// The bytes the device reports that differ from the ones sent.
+// The bytes the device reports that differ from the ones sent, all 28 of
+// them; returns how many of the edited ones (8..27) differ. The carried
+// bytes 0..7 are sent as last read and never edited, so a difference there
+// is listed for information only.
 int listMismatches(const ParameterBlock& sent, const ParameterBlock& held, Report& report) {
   cJSON* list = cJSON_AddArrayToObject(report.values(), "mismatches");
   int count = 0;
   for (const ParameterInfo& p : kParameters) {
     const auto a = static_cast<std::size_t>(p.address);
     if (sent[a] == held[a]) continue;
-    ++count;
+    const bool carried = p.address < kFirstFileAddress;
+    if (!carried) ++count;
     const std::string name = p.key ? p.key : "byte " + std::to_string(p.address);
     cJSON* item = cJSON_CreateObject();
     cJSON_AddNumberToObject(item, "address", p.address);
     cJSON_AddStringToObject(item, "key", name.c_str());
     cJSON_AddNumberToObject(item, "sent", sent[a]);
     cJSON_AddNumberToObject(item, "read", held[a]);
+    cJSON_AddBoolToObject(item, "carried", carried);
     cJSON_AddItemToArray(list, item);
-    report.addText(name + ": sent " + std::to_string(sent[a]) + ", device holds " + std::to_string(held[a]));
+    report.addText(name + ": sent " + std::to_string(sent[a]) + ", device holds " + std::to_string(held[a]) +
+                   (carried ? " (carried, not compared)" : ""));
   }
   return count;
 }
@@ -48,17 +54,26 @@ Outcome runSend(CommandContext& ctx, const Command& c, Report& report) {
   ctx.view.showBlock(ctx.session.block);
   report.addNumber("fileVersion", file.version);
 
-  if (!ctx.ops.sendAll()) return deviceFailure(ctx, "no valid read-back after 3 transfers");
-  if (!ctx.session.read.readSucceeded) return deviceFailure(ctx, "no valid read-all reply after the transfer");
-
-  // The read-back only proves that the device answers; the final read-all
-  // shows what it holds.
-  putParameters(report.values(), ctx.session.block);
-  const int differing = listMismatches(ctx.view.lastTaken(), ctx.ops.lastReply().block, report);
-  if (differing > 0) {
-    return failed(ExitCode::VerificationFailed,
-                  std::to_string(differing) + " byte(s) read back differ from the ones sent");
+  const SendResult r = ctx.ops.sendAll();
+  switch (r.outcome) {
+    case SendOutcome::Refused:
+      return failed(ExitCode::NeedsYes, "the transfer was not confirmed");
+    case SendOutcome::EditorRefused:
+      return failed(ExitCode::Failure, "the settings could not be taken");
+    case SendOutcome::NoReadBack:
+      return deviceFailure(ctx, "no valid read-back after the transfer (" + answerText(ctx.ops.lastAnswer()) + ")");
+    case SendOutcome::Differs:
+    case SendOutcome::Sent:
+      break;
   }
+  // What the device holds, as its read-back showed.
+  putParameters(report.values(), *r.readBack);
+  const int differing = listMismatches(r.sent, *r.readBack, report);
+  if (r.outcome == SendOutcome::Differs) {
+    return failed(ExitCode::VerificationFailed,
+                  std::to_string(differing) + " byte(s) read back differ from the ones sent, after 3 transfers");
+  }
+  if (!ctx.session.read.readSucceeded) return deviceFailure(ctx, "no valid read-all reply after the transfer");
   return succeeded();
 }
 

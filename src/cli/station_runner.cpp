@@ -70,9 +70,8 @@ UnitRun runStationUnit(const Invocation& station, app::Backend& backend, std::ui
   }
   std::FILE* errStream = err.get();
   try {
-    const auto hints = [errStream](const std::string& line) { std::fprintf(errStream, "%s\n", line.c_str()); };
     std::string error;
-    const auto unit = app::makeUnitBackend(backend, port, invocation.options.traceFile, hints, error);
+    const auto unit = app::makeUnitBackend(backend, port, invocation.options.traceFile, error);
     if (unit) {
       AdapterAccess link(*unit->driver, *unit->clock);
       run = runUnit(invocation, link, out.get(), errStream, port);

@@ -11,14 +11,17 @@ void logByte(Console& console, int address, std::uint8_t value) {
 }
 }  // namespace
 
+bool confirmEepromWrite(Session& s) {
+  return s.dialogs.askYesNo(tr("ACHTUNG:\nSoll das EEprom an der angegebenen Adresse überschrieben werden?\n"));
+}
+
 bool writeEepromByte(Session& s, std::uint8_t address, std::uint8_t value) {
-  if (!s.dialogs.askYesNo(tr("ACHTUNG:\nSoll das EEprom an der angegebenen Adresse überschrieben werden?\n"))) return false;
+  if (!confirmEepromWrite(s)) return false;
   const auto frame = writeByteFrame(address, value);
   if (!frame) return false;
   s.link.EnsureAdapterOpen();
   if (!s.link.isOpen()) return false;
-  s.exchange(*frame, request::kWriteByte);
-  return true;
+  return s.exchange(*frame, request::kWriteByte).valid();
 }
 
 std::map<int, std::uint8_t> readEepromRange(Session& s, int from, int to) {
@@ -28,6 +31,8 @@ std::map<int, std::uint8_t> readEepromRange(Session& s, int from, int to) {
   s.console.clear();
   for (int a = from; a <= to; ++a) {
     const ExchangeResult r = s.exchange(readByteFrame(static_cast<std::uint8_t>(a)), request::kReadByte);
+    // The adapter failed: the addresses after this one would fail the same way.
+    if (r.status == ReplyStatus::AdapterError) break;
     if (!r.valid()) continue;
     logByte(s.console, a, r.reply[0]);
     listed[a] = r.reply[0];

@@ -7,14 +7,18 @@
 
 namespace navk {
 
+// Asks the operator whether the byte may be written (always asked).
+bool confirmEepromWrite(Session& session);
+
 // Writes one byte of the device's memory after the operator confirmed it
 // (always asked). Addresses above 253 are registers and cannot be written.
-// Returns whether the byte was sent.
+// Returns whether the byte was sent (and echoed by the adapter); it is not
+// read back.
 bool writeEepromByte(Session& session, std::uint8_t address, std::uint8_t value);
 
 // Lists the bytes from..to (inclusive) one request each into the console,
-// skipping addresses whose answer is missing or inconsistent. Returns the
-// bytes that were listed, by address.
+// skipping addresses whose answer is missing or inconsistent; an adapter
+// failure ends the list. Returns the bytes that were listed, by address.
 std::map<int, std::uint8_t> readEepromRange(Session& session, int from, int to);
 
 // Lists the whole 256-byte memory image, or reports that it did not come.

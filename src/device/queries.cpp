@@ -11,7 +11,7 @@ std::optional<Identity> DeviceOperations::versionQuery() {
   if (!s_.link.isOpen()) return std::nullopt;
 
   std::optional<Identity> answered;
-  const ExchangeResult r = s_.exchange(commandFrame(command::kVersion), request::kVersion);
+  const ExchangeResult r = ask(commandFrame(command::kVersion), request::kVersion);
   if (r.valid()) {
     const Identity id = identityFromBytes(r.reply);
     answered = id;
@@ -40,7 +40,7 @@ std::optional<Identity> DeviceOperations::versionQuery() {
 std::optional<std::uint8_t> DeviceOperations::infoQuery() {
   s_.console.clear();
   // The info query uses whatever handle is open; it opens nothing itself.
-  const ExchangeResult r = s_.exchange(readByteFrame(0xFF), request::kInfo);
+  const ExchangeResult r = ask(readByteFrame(0xFF), request::kInfo);
   if (!r.valid()) return std::nullopt;
   s_.console.append(NAVK_TRF("Update: %d", r.reply[0]));
   return r.reply[0];
@@ -52,7 +52,13 @@ bool DeviceOperations::recalibrate() {
   s_.link.EnsureAdapterOpen();
   // Without an adapter the button stays disabled until the next connect.
   if (!s_.link.isOpen()) return false;
-  s_.exchange(commandFrame(command::kRecalibrate), request::kRecalibrate);
+  if (ask(commandFrame(command::kRecalibrate), request::kRecalibrate).status == ReplyStatus::AdapterError) {
+    // The command did not go out: nothing was measured, and the read-all
+    // that would show it is reported as failed.
+    reportReadFailure();
+    view_.setBusy(Operation::Recalibrate, false);
+    return false;
+  }
   s_.clock.sleepMs(kAfterRecalibrateMs);
   s_.read.quietRead = true;
   const bool read = readAll();

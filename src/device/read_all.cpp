@@ -10,11 +10,15 @@ bool DeviceOperations::readAll() {
   s_.read.readSucceeded = false;
   view_.processEvents();
   s_.link.EnsureAdapterOpen();
+  lastAnswer_ = readAllAnswer_ = {ReplyStatus::Short, 0, kReadAllReplyLength};
 
   int failed = 0;
   while (!s_.read.readSucceeded && failed < kReadAllAttempts) {
     if (s_.link.isOpen()) {
-      const ExchangeResult r = s_.exchange(commandFrame(command::kReadAll), request::kReadAll);
+      const ExchangeResult r = ask(commandFrame(command::kReadAll), request::kReadAll);
+      readAllAnswer_ = lastAnswer_;
+      // The adapter refused the request: asking again would only fail again.
+      if (r.status == ReplyStatus::AdapterError) break;
       if (r.received == kReadAllReplyLength) {
         if (s_.flags.verboseOutput) {
           s_.console.clear();
@@ -24,15 +28,18 @@ bool DeviceOperations::readAll() {
         }
         if (r.valid()) {
           if (!s_.read.checkOnlyRead) takeOver(r.reply);
-          s_.read.quietRead = false;
           s_.read.readSucceeded = true;
-          s_.read.checkOnlyRead = false;
         }
       }
     }
     if (!s_.read.readSucceeded) ++failed;
   }
   view_.setBusy(Operation::Read, false);
+  // The one-shot flags were meant for this read only, whatever became of it:
+  // left set, they would silence the next Read or keep a new device's block
+  // out of the editors.
+  s_.read.quietRead = false;
+  s_.read.checkOnlyRead = false;
 
   if (s_.read.readSucceeded) {
     if (view_.pollingActive()) view_.rearmPolling();
@@ -40,6 +47,12 @@ bool DeviceOperations::readAll() {
     reportReadFailure();
   }
   return s_.read.readSucceeded;
+}
+
+ExchangeResult DeviceOperations::ask(const Frame& frame, const RequestSpec& spec) {
+  const ExchangeResult r = s_.exchange(frame, spec);
+  lastAnswer_ = {r.status, r.received, spec.replyLength};
+  return r;
 }
 
 void DeviceOperations::takeOver(std::span<const std::uint8_t> reply) {

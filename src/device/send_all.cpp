@@ -1,17 +1,31 @@
+#include <algorithm>
+
 #include "device/device_operations.h"
 #include "platform/i18n.h"
 
 namespace navk {
 
-bool DeviceOperations::sendAll() {
+std::optional<int> firstEditedDifference(const ParameterBlock& sent, const ParameterBlock& held) {
+  // Bytes 0..7 are carried as last read, never edited: a difference there
+  // says nothing about this transfer.
+  for (int a = kFirstFileAddress; a < kParameterCount; ++a) {
+    if (sent[static_cast<std::size_t>(a)] != held[static_cast<std::size_t>(a)]) return a;
+  }
+  return std::nullopt;
+}
+
+SendResult DeviceOperations::sendAll() {
+  SendResult result;
   if (s_.flags.warningsEnabled && !s_.dialogs.askYesNo(tr("ACHTUNG:\nSollen alle Einstellungen übertragen werden ?\n"))) {
-    return false;
+    return result;
   }
   s_.link.EnsureAdapterOpen();
 
   int failed = 0;
   bool done = false;
+  int differing = -1;  // first differing address in the last round's read-back
   while (!done && failed < kSendAllRounds) {
+    differing = -1;
     s_.console.clear();
     s_.console.append(tr("Übertrage die Einstellungen..."));
     view_.setBusy(Operation::Send, true);
@@ -21,44 +35,69 @@ bool DeviceOperations::sendAll() {
       // progress bar go back to rest instead of staying half-way.
       view_.hideProgress();
       view_.setBusy(Operation::Send, false);
-      return false;
+      result.outcome = SendOutcome::EditorRefused;
+      return result;
     }
-    const AdapterHandle h = s_.link.handle();
-    for (int a = 0; a < kParameterCount; ++a) {
-      // The echo read paces the transfer; there is no other pause.
-      const auto frame = writeByteFrame(static_cast<std::uint8_t>(a), s_.block[a])->bytes();
-      s_.link.AdapterWrite(h, frame.data(), static_cast<int>(frame.size()));
-      s_.link.AdapterRead(h, s_.receive.data(), kEchoLength);
-      view_.setProgress(a);
-    }
+    result.sent = s_.block;
+    // An adapter that refuses a write or an echo read ends the transfer: the
+    // block did not go out, and repeating it would fail the same way.
+    if (!writeBlock()) break;
     s_.clock.sleepMs(kAfterSendAllMs);
     s_.console.append(tr("Prüfe die Übertragung..."));
     s_.read.quietRead = true;
     s_.read.checkOnlyRead = true;
     readAll();
     if (!s_.read.readSucceeded) {
+      if (lastAnswer_.status == ReplyStatus::AdapterError) break;
+      ++failed;
+      continue;
+    }
+    // A check-only read leaves its reply in the receive buffer.
+    ParameterBlock readBack{};
+    std::copy_n(s_.receive.begin(), kParameterCount, readBack.begin());
+    result.readBack = readBack;
+    if (s_.flags.verboseOutput) {
+      s_.console.clear();
+      for (int a = 0; a < kParameterCount; ++a) {
+        s_.console.append(strprintf("Send:%d - Read:%d", s_.block[a], readBack[static_cast<std::size_t>(a)]));
+      }
+    }
+    // A valid reply is not enough: the device must hold what was sent.
+    differing = firstEditedDifference(s_.block, readBack).value_or(-1);
+    if (differing >= 0) {
       ++failed;
       continue;
     }
     done = true;
-    if (s_.flags.verboseOutput) {
-      s_.console.clear();
-      for (int a = 0; a < kParameterCount; ++a) {
-        s_.console.append(strprintf("Send:%d - Read:%d", s_.block[a], s_.receive[a]));
-      }
-    }
   }
 
   if (!done) {
+    if (differing >= 0) {
+      const auto a = static_cast<std::size_t>(differing);
+      s_.console.append(NAVK_TRF("Einstellung an Adresse %d nicht übernommen: gesendet %d, gelesen %d !!!",
+                                 differing, s_.block[a], (*result.readBack)[a]));
+    }
     s_.console.append(tr("Fehler beim Auslesen der Einstellungen!"));
+    result.outcome = differing >= 0 ? SendOutcome::Differs : SendOutcome::NoReadBack;
   } else {
     s_.console.append(tr("Die Einstellungen wurden übertragen!"));
     s_.read.quietRead = true;
     readAll();
+    result.outcome = SendOutcome::Sent;
   }
   view_.hideProgress();
   view_.setBusy(Operation::Send, false);
-  return done;
+  return result;
+}
+
+bool DeviceOperations::writeBlock() {
+  for (int a = 0; a < kParameterCount; ++a) {
+    // The echo read paces the transfer; there is no other pause.
+    const Frame frame = *writeByteFrame(static_cast<std::uint8_t>(a), s_.block[static_cast<std::size_t>(a)]);
+    if (s_.exchange(frame, request::kWriteByte).status == ReplyStatus::AdapterError) return false;
+    view_.setProgress(a);
+  }
+  return true;
 }
 
 }  // namespace navk

@@ -17,7 +17,9 @@ struct ProgramFlags {
 };
 
 // State set and tested around read-all. The two one-shot flags are set by a
-// caller just before read-all and cleared together by a valid reply.
+// caller just before read-all and cleared together when it ends, whatever its
+// outcome. readSucceeded also goes back to false when the device may have
+// changed (a connect, another adapter).
 struct ReadAllState {
   bool readSucceeded = false;
   bool quietRead = false;      // no completion line, no comment, no count
@@ -27,10 +29,18 @@ struct ReadAllState {
 
 // Everything the operations share for the life of the program: the adapter
 // and its handle, the clock, where they report, the parameter block, the
-// receive buffer and the flags.
+// receive buffer and the flags. The adapter layer tells its problems on the
+// session's console.
 struct Session {
   Session(AdapterAccess& adapter, Console& log, Dialogs& ask)
-      : link(adapter), clock(adapter.clock()), console(log), dialogs(ask) {}
+      : link(adapter), clock(adapter.clock()), console(log), dialogs(ask) {
+    link.setProblemConsole(&console);
+  }
+  ~Session() {
+    if (link.problemConsole() == &console) link.setProblemConsole(nullptr);
+  }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
 
   AdapterAccess& link;
   Clock& clock;

@@ -29,18 +29,37 @@ std::optional<long long> wholeNumber(const std::string& text) {
 
 }  // namespace
 
-int verifiedByteWrite(Session& s, std::uint8_t address, std::uint8_t value) {
+ByteWriteResult writeAndReadBack(Session& s, std::uint8_t address, std::uint8_t value) {
+  ByteWriteResult result;
   s.link.EnsureAdapterOpen();
-  if (!s.link.isOpen()) return -1;
+  if (!s.link.isOpen()) return result;
   const auto frame = writeByteFrame(address, value);
-  if (!frame) return -1;
-  s.exchange(*frame, request::kWriteByte);
+  if (!frame) return result;
+  if (s.exchange(*frame, request::kWriteByte).status == ReplyStatus::AdapterError) {
+    result.check = ByteCheck::AdapterFailed;
+    return result;
+  }
   listByte(s, address, value);
   s.clock.sleepMs(kWriteSettleMs);
   const ExchangeResult r = s.exchange(readByteFrame(address), request::kReadByte);
-  if (!r.valid()) return -1;
+  if (!r.valid()) {
+    result.check = r.status == ReplyStatus::AdapterError ? ByteCheck::AdapterFailed : ByteCheck::NoAnswer;
+    return result;
+  }
   listByte(s, address, r.reply[0]);
-  return r.reply[0] == value ? r.reply[0] : -1;
+  result.readBack = r.reply[0];
+  result.check = r.reply[0] == value ? ByteCheck::Verified : ByteCheck::Differs;
+  return result;
+}
+
+int verifiedByteWrite(Session& s, std::uint8_t address, std::uint8_t value) {
+  const ByteWriteResult r = writeAndReadBack(s, address, value);
+  return r.verified() ? *r.readBack : -1;
+}
+
+bool catalogueTkUsable(int tk) {
+  const ParameterInfo& byte = kParameters[addr::kTempKompFaktor];
+  return tk == kNoTk || (tk >= byte.min && tk <= byte.max);
 }
 
 IdResult programIdentity(Session& s, IdProgrammingView& view, const std::string& idText,
@@ -75,13 +94,32 @@ IdResult programIdentity(Session& s, IdProgrammingView& view, const std::string&
     result.outcome = IdOutcome::NotInCatalogue;
     return result;
   }
+  if (!catalogueTkUsable(info.tk)) {
+    // Written modulo 256, 300 would put 44 into the device while the window
+    // showed 255.
+    const ParameterInfo& byte = kParameters[addr::kTempKompFaktor];
+    s.dialogs.info(NAVK_TRF("FEHLER:\nDer TK %d der ID %d in der ID-Datei ist falsch!\n\n(Bereich %d-%d)\n", info.tk,
+                            static_cast<int>(*id), byte.min, byte.max));
+    result.outcome = IdOutcome::BadTk;
+    return result;
+  }
 
   result.outcome = IdOutcome::Written;
   view.setSendIdEnabled(false);
+  // Once the adapter has failed, nothing more is written; what was not
+  // written counts as not verified.
+  bool adapterFailed = false;
+  const auto write = [&](std::uint8_t address, std::uint8_t value) {
+    if (adapterFailed) return false;
+    const ByteWriteResult r = writeAndReadBack(s, address, value);
+    adapterFailed = r.check == ByteCheck::AdapterFailed;
+    if (r.check != ByteCheck::Verified && r.check != ByteCheck::Differs) result.unanswered = true;
+    return r.verified();
+  };
   const auto high = static_cast<std::uint8_t>(*id / 256);
   const auto low = static_cast<std::uint8_t>(*id % 256);
-  const bool highOk = verifiedByteWrite(s, addr::kHardwareIdHigh, high) == high;
-  const bool lowOk = verifiedByteWrite(s, addr::kHardwareIdLow, low) == low;
+  const bool highOk = write(addr::kHardwareIdHigh, high);
+  const bool lowOk = write(addr::kHardwareIdLow, low);
   result.idVerified = highOk && lowOk;
   if (result.idVerified) {
     s.console.append(tr("Die ID wurde richtig übertragen."));
@@ -93,7 +131,7 @@ IdResult programIdentity(Session& s, IdProgrammingView& view, const std::string&
 
   if (info.tk != kNoTk) {
     const auto tk = static_cast<std::uint8_t>(info.tk & 0xFF);
-    result.tkVerified = verifiedByteWrite(s, addr::kTempKompFaktor, tk) == tk;
+    result.tkVerified = write(addr::kTempKompFaktor, tk);
     if (*result.tkVerified) {
       s.console.append(tr("Temperatur TK wurde richtig übertragen."));
       view.showTempFactor(info.tk);

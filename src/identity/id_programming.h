@@ -11,9 +11,28 @@ namespace navk {
 // The pause between writing a byte and asking for it back.
 constexpr int kWriteSettleMs = 333;
 
-// Writes one byte and reads it back. Returns the byte read back when it is
-// the one written, else -1 (no adapter, no or inconsistent answer, or a
-// different byte). With verbose output both bytes are listed.
+// How a verified byte write ended.
+enum class ByteCheck {
+  Verified,       // the byte read back is the one written
+  Differs,        // the device answered with another byte
+  NoAnswer,       // the read-back got no answer, a short or an inconsistent one
+  AdapterFailed,  // the adapter refused the write or a read
+  NotSent,        // no adapter open, or an address that cannot be written
+};
+
+struct ByteWriteResult {
+  ByteCheck check = ByteCheck::NotSent;
+  std::optional<std::uint8_t> readBack;  // with Verified and Differs
+
+  bool verified() const { return check == ByteCheck::Verified; }
+};
+
+// Writes one byte and reads it back. With verbose output both bytes are
+// listed.
+ByteWriteResult writeAndReadBack(Session& session, std::uint8_t address, std::uint8_t value);
+
+// The same as a number: the byte read back when it is the one written, else
+// -1.
 int verifiedByteWrite(Session& session, std::uint8_t address, std::uint8_t value);
 
 // What the ID programming shows besides its console lines.
@@ -33,6 +52,7 @@ enum class IdOutcome {
   OutOfRange,      // outside 0..65535
   NoCatalogue,     // no catalogue path given
   NotInCatalogue,  // nothing sent
+  BadTk,           // the catalogue's TK for the ID does not fit the TK byte; nothing sent
   Written,         // both ID bytes (and the TK, if any) were written; see the flags
 };
 
@@ -40,14 +60,22 @@ struct IdResult {
   IdOutcome outcome = IdOutcome::Refused;
   bool idVerified = false;
   std::optional<bool> tkVerified;  // set when the catalogue gave a TK
+  // A read-back got no valid answer, or the adapter failed (which ends the
+  // programming: no byte is written after it).
+  bool unanswered = false;
 
   bool succeeded() const { return outcome == IdOutcome::Written && idVerified && tkVerified.value_or(true); }
 };
 
+// Whether a catalogue TK can be programmed: "no TK" (kNoTk), or a value the
+// TK byte (address 27) holds.
+bool catalogueTkUsable(int tk);
+
 // Looks the ID up in the catalogue, writes it to addresses 200/201 and, when
 // the catalogue gives one, the TK to address 27; every byte is read back.
-// Asks for confirmation first, always. A path that names no catalogue file
-// at all is said so on the console before the not-found line.
+// Asks for confirmation first, always. An entry whose TK the byte cannot
+// hold is refused before anything is written. A path that names no
+// catalogue file at all is said so on the console before the not-found line.
 IdResult programIdentity(Session& session, IdProgrammingView& view, const std::string& idText,
                          const std::string& cataloguePath);
 

@@ -51,6 +51,7 @@ int AdapterAccess::EnumerateAdapters(int capacity, std::vector<PortEntry>& list)
     std::uint32_t portId = 0;
     if (ok(ReadPortId(static_cast<int>(i), portId))) list.push_back({portId, static_cast<int>(i)});
   }
+  reportHints();
   return static_cast<int>(list.size());
 }
 
@@ -60,16 +61,41 @@ AdapterHandle AdapterAccess::OpenAdapter(std::uint32_t portId, int baud) {
   for (const PortEntry& entry : list) {
     if (entry.portId != portId) continue;
     AdapterHandle h = 0;
-    if (!ok(driver_.open(entry.deviceIndex, h)) || h == 0) return 0;
-    // Configuration failures are not looked at: a broken adapter shows up as
-    // missing replies later.
-    driver_.setBaudRate(h, static_cast<std::uint32_t>(baud));
-    driver_.setDataCharacteristics(h, DataBits::Eight, StopBits::One, Parity::None);
-    driver_.setFlowControl(h, FlowControl::None, 0, 0);
-    driver_.setTimeouts(h, kReadTimeoutMs, kWriteTimeoutMs);
+    const bool opened = ok(driver_.open(entry.deviceIndex, h)) && h != 0;
+    reportHints();
+    if (!opened) return 0;
+    if (!configure(h, baud)) {
+      // A line at another speed or framing would only garble every exchange:
+      // the open fails as a failed open does.
+      driver_.close(h);
+      return 0;
+    }
     return h;
   }
   return 0;
+}
+
+bool AdapterAccess::configure(AdapterHandle h, int baud) {
+  const auto check = [this](DriverStatus status, AdapterCall call) {
+    if (!ok(status)) report({call, status});
+    return ok(status);
+  };
+  return check(driver_.setBaudRate(h, static_cast<std::uint32_t>(baud)), AdapterCall::BaudRate) &&
+         check(driver_.setDataCharacteristics(h, DataBits::Eight, StopBits::One, Parity::None),
+               AdapterCall::LineFormat) &&
+         check(driver_.setFlowControl(h, FlowControl::None, 0, 0), AdapterCall::FlowControl) &&
+         check(driver_.setTimeouts(h, kReadTimeoutMs, kWriteTimeoutMs), AdapterCall::Timeouts);
+}
+
+void AdapterAccess::report(const AdapterProblem& problem) {
+  lastProblem_ = problem;
+  if (problemConsole_) problemConsole_->append(adapterProblemLine(problem));
+}
+
+void AdapterAccess::reportHints() {
+  for (const DriverHint& hint : driver_.takeHints()) {
+    if (problemConsole_) problemConsole_->append(adapterHintLine(hint));
+  }
 }
 
 void AdapterAccess::EnsureAdapterOpen() {
@@ -97,33 +123,51 @@ void AdapterAccess::closeProgramHandle() {
 }
 
 int AdapterAccess::AdapterWrite(AdapterHandle handle, const std::uint8_t* data, int count) {
+  if (handle == 0) return -1;
   std::uint32_t written = 0;
-  const DriverStatus status = driver_.write(handle, data, static_cast<std::uint32_t>(count), written);
-  if (written < static_cast<std::uint32_t>(count)) return -2;
-  return ok(status) ? 0 : -1;
+  const auto asked = static_cast<std::uint32_t>(count);
+  const DriverStatus status = driver_.write(handle, data, asked, written);
+  if (ok(status) && written >= asked) return 0;
+  report({AdapterCall::Write, status, written, asked});
+  return written < asked ? -2 : -1;
 }
 
 int AdapterAccess::AdapterRead(AdapterHandle handle, std::uint8_t* buffer, int count) {
+  if (handle == 0) return -1;
   std::uint32_t received = 0;
-  if (!ok(driver_.read(handle, buffer, static_cast<std::uint32_t>(count), received))) return -1;
+  const DriverStatus status = driver_.read(handle, buffer, static_cast<std::uint32_t>(count), received);
+  if (!ok(status)) {
+    report({AdapterCall::Read, status});
+    return -1;
+  }
   return static_cast<int>(received);
 }
 
 DriverStatus AdapterAccess::PurgeAdapter(AdapterHandle handle) {
+  if (handle == 0) return DriverStatus::InvalidHandle;
   return driver_.purge(handle, kPurgeRx | kPurgeTx);
 }
 
 int AdapterAccess::SetCbusPins(AdapterHandle handle, std::uint8_t direction, std::uint8_t pinSelect) {
+  if (handle == 0) return -1;
   std::uint8_t levels = 0;
-  if (!ok(driver_.getBitMode(handle, levels))) return -1;
-  levels &= 0x0F;
-  for (int k = 0; k < 4; ++k) {
-    if (pinSelect & (1u << (4 + k))) {
-      levels = static_cast<std::uint8_t>((levels & ~(1u << k)) | (pinSelect & (1u << k)));
+  DriverStatus status = driver_.getBitMode(handle, levels);
+  if (ok(status)) {
+    levels &= 0x0F;
+    for (int k = 0; k < 4; ++k) {
+      if (pinSelect & (1u << (4 + k))) {
+        levels = static_cast<std::uint8_t>((levels & ~(1u << k)) | (pinSelect & (1u << k)));
+      }
     }
+    const auto mask = static_cast<std::uint8_t>(((direction & 0x0F) << 4) | levels);
+    status = driver_.setBitMode(handle, mask, kBitModeCbusBitBang);
   }
-  const auto mask = static_cast<std::uint8_t>(((direction & 0x0F) << 4) | levels);
-  return ok(driver_.setBitMode(handle, mask, kBitModeCbusBitBang)) ? 0 : -1;
+  // The first pin change on a handle is where the driver finds out whether
+  // the pins can work at all.
+  reportHints();
+  if (ok(status)) return 0;
+  report({AdapterCall::Pins, status});
+  return -1;
 }
 
 }  // namespace navk

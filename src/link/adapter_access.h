@@ -2,8 +2,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
+#include "common/console.h"
+#include "link/adapter_problem.h"
 #include "platform/adapter_driver.h"
 #include "platform/clock.h"
 
@@ -48,6 +51,12 @@ std::uint32_t chipIdFromEepromWords(std::uint32_t word43, std::uint32_t word44);
 // The adapter access layer: lists adapters by port ID, opens the chosen one,
 // moves bytes and drives the CBUS pins. It owns the one program-wide adapter
 // handle and the chosen port ID (`comPort`). It knows nothing of frames.
+//
+// Every failed write, read, pin change and line set-up, and every hint the
+// driver has for the operator (a missing udev rule, CBUS pins that are no
+// GPIO), is told on the problem console as one line; the caller learns of the
+// failure from the result and ends its operation. Calls on handle 0 (no
+// adapter open) fail without a line: the port list has turned red already.
 class AdapterAccess {
  public:
   AdapterAccess(AdapterDriver& driver, Clock& clock) : driver_(driver), clock_(clock) {}
@@ -64,7 +73,8 @@ class AdapterAccess {
   int EnumerateAdapters(int capacity, std::vector<PortEntry>& list);
 
   // Opens the first listed adapter with this port ID and configures the line.
-  // Returns 0 when no such adapter can be opened.
+  // Returns 0 when no such adapter can be opened or its line cannot be set up
+  // (then it is closed again).
   AdapterHandle OpenAdapter(std::uint32_t portId, int baud);
 
   // Opens the program-wide handle with comPort unless it is open already. The
@@ -97,12 +107,24 @@ class AdapterAccess {
   using OpenObserver = std::function<void(bool opened)>;
   void setOpenObserver(OpenObserver observer) { openObserver_ = std::move(observer); }
 
+  // Where adapter problems are told (nullptr: nowhere).
+  void setProblemConsole(Console* console) { problemConsole_ = console; }
+  Console* problemConsole() const { return problemConsole_; }
+  // The last failed call, if any failed since the adapter layer was made.
+  const std::optional<AdapterProblem>& lastProblem() const { return lastProblem_; }
+
  private:
+  void report(const AdapterProblem& problem);
+  void reportHints();
+  bool configure(AdapterHandle h, int baud);
+
   AdapterDriver& driver_;
   Clock& clock_;
   AdapterHandle handle_ = 0;
   std::uint32_t comPort_ = 1;
   OpenObserver openObserver_;
+  Console* problemConsole_ = nullptr;
+  std::optional<AdapterProblem> lastProblem_;
 };
 
 }  // namespace navk

@@ -7,21 +7,33 @@
 
 namespace navk {
 
-void restartIntoSetupMode(AdapterAccess& link, AdapterHandle h) {
-  link.SetCbusPins(h, kCbusAllOutputs, kCbus3Low);
-  link.SetCbusPins(h, kCbusAllOutputs, kCbus2Low);
+namespace {
+bool pins(AdapterAccess& link, AdapterHandle h, std::uint8_t select) {
+  return link.SetCbusPins(h, kCbusAllOutputs, select) == 0;
+}
+}  // namespace
+
+bool restartIntoSetupMode(AdapterAccess& link, AdapterHandle h) {
+  if (!pins(link, h, kCbus3Low) || !pins(link, h, kCbus2Low)) return false;
   link.clock().sleepMs(kRestartHoldMs);
-  link.SetCbusPins(h, kCbusAllOutputs, kCbus3High);
-  link.SetCbusPins(h, kCbusAllOutputs, kCbus2High);
+  if (!pins(link, h, kCbus3High) || !pins(link, h, kCbus2High)) return false;
   link.clock().sleepMs(kModeSettleMs);
-  link.SetCbusPins(h, kCbusAllOutputs, kCbus3Low);
+  return pins(link, h, kCbus3Low);
 }
 
-void restartIntoOperatingMode(AdapterAccess& link, AdapterHandle h) {
-  link.SetCbusPins(h, kCbusAllOutputs, kCbus3Low);
-  link.SetCbusPins(h, kCbusAllOutputs, kCbus2Low);
+bool restartIntoOperatingMode(AdapterAccess& link, AdapterHandle h) {
+  if (!pins(link, h, kCbus3Low) || !pins(link, h, kCbus2Low)) return false;
   link.clock().sleepMs(kRestartHoldMs);
-  link.SetCbusPins(h, kCbusAllOutputs, kCbus2High);
+  return pins(link, h, kCbus2High);
+}
+
+bool enterSetupMode(AdapterAccess& link, AdapterHandle h, const WindowEnabler& setWindowEnabled) {
+  if (setWindowEnabled) setWindowEnabled(false);
+  const bool restarted = restartIntoSetupMode(link, h);
+  if (restarted) link.PurgeAdapter(h);
+  if (setWindowEnabled) setWindowEnabled(true);
+  if (restarted) link.clock().sleepMs(kBeforeConnectMs);
+  return restarted;
 }
 
 ConnectResult connectDevice(AdapterAccess& link, Console& console, bool verbose,
@@ -31,18 +43,20 @@ ConnectResult connectDevice(AdapterAccess& link, Console& console, bool verbose,
   if (!link.isOpen()) return result;
   const AdapterHandle h = link.handle();
 
-  if (setWindowEnabled) setWindowEnabled(false);
-  restartIntoSetupMode(link, h);
-  link.PurgeAdapter(h);
-  if (setWindowEnabled) setWindowEnabled(true);
-  link.clock().sleepMs(kBeforeConnectMs);
+  if (!enterSetupMode(link, h, setWindowEnabled)) {
+    console.append(tr("NICHT verbunden(1) !"));
+    result.status = ConnectStatus::AdapterFailed;
+    result.received = -1;
+    return result;
+  }
 
   // Connect reads into a small buffer of its own, not the receive buffer.
   ReceiveBuffer buffer{};
   const ExchangeResult reply = exchange(link, h, commandFrame(command::kConnect), request::kConnect, buffer);
+  result.received = reply.received;
   if (reply.received < kIdentityReplyLength) {
     console.append(tr("NICHT verbunden(1) !"));
-    result.status = ConnectStatus::NoReply;
+    result.status = reply.status == ReplyStatus::AdapterError ? ConnectStatus::AdapterFailed : ConnectStatus::NoReply;
     return result;
   }
   if (verbose) {
@@ -60,12 +74,12 @@ ConnectResult connectDevice(AdapterAccess& link, Console& console, bool verbose,
   return result;
 }
 
-bool disconnectDevice(AdapterAccess& link, const WindowEnabler& setWindowEnabled) {
+DisconnectStatus disconnectDevice(AdapterAccess& link, const WindowEnabler& setWindowEnabled) {
   link.EnsureAdapterOpen();
-  if (!link.isOpen()) return false;
+  if (!link.isOpen()) return DisconnectStatus::NoAdapter;
   if (setWindowEnabled) setWindowEnabled(false);
-  restartIntoOperatingMode(link, link.handle());
-  return true;
+  return restartIntoOperatingMode(link, link.handle()) ? DisconnectStatus::Restarted
+                                                        : DisconnectStatus::AdapterFailed;
 }
 
 }  // namespace navk

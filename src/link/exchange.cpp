@@ -21,13 +21,18 @@ ReplyStatus judgeReply(const RequestSpec& spec, int received, std::span<const st
 
 ExchangeResult exchange(AdapterAccess& link, AdapterHandle handle, const Frame& frame,
                         const RequestSpec& spec, ReceiveBuffer& buffer) {
+  ExchangeResult result;
+  const auto adapterError = [&result] {
+    result.status = ReplyStatus::AdapterError;
+    result.received = -1;
+    return result;
+  };
   const auto bytes = frame.bytes();
-  link.AdapterWrite(handle, bytes.data(), static_cast<int>(bytes.size()));
+  if (link.AdapterWrite(handle, bytes.data(), static_cast<int>(bytes.size())) != 0) return adapterError();
   // The echo is read away and never examined: a lost echo shows up as a
   // short or shifted reply, which the reply check then refuses.
-  link.AdapterRead(handle, buffer.data(), kEchoLength);
+  if (link.AdapterRead(handle, buffer.data(), kEchoLength) < 0) return adapterError();
 
-  ExchangeResult result;
   if (spec.purge == PurgeWhen::AfterEcho) link.PurgeAdapter(handle);
   if (spec.replyLength == 0) {
     result.status = ReplyStatus::Valid;
@@ -36,6 +41,7 @@ ExchangeResult exchange(AdapterAccess& link, AdapterHandle handle, const Frame& 
   if (spec.waitAfterEchoMs > 0) link.clock().sleepMs(spec.waitAfterEchoMs);
 
   result.received = link.AdapterRead(handle, buffer.data(), spec.replyLength);
+  if (result.received < 0) return adapterError();
   const int got = result.received > 0 ? result.received : 0;
   result.reply = std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(got));
   result.status = judgeReply(spec, result.received, result.reply);

@@ -42,7 +42,12 @@ constexpr RequestSpec kReadByte{kReadByteReplyLength, 250, ReplyCheck::EqualPair
 constexpr RequestSpec kInfo = kReadByte;
 }  // namespace request
 
-enum class ReplyStatus { Valid, Short, ChecksumWrong };
+enum class ReplyStatus {
+  Valid,
+  Short,          // fewer bytes than expected in time (none at all included)
+  ChecksumWrong,  // all bytes came, but they do not add up
+  AdapterError,   // the adapter refused the write, the echo read or the reply read
+};
 
 struct ExchangeResult {
   ReplyStatus status = ReplyStatus::Short;
@@ -57,6 +62,8 @@ using ReceiveBuffer = std::array<std::uint8_t, 256>;
 
 // Sends one frame and collects the device's answer the way the request table
 // says: frame, echo, wait, reply, check, purge. The caller opens the adapter.
+// When the adapter refuses the write or a read, the exchange stops there
+// (AdapterError) and the adapter layer has told the operator why.
 ExchangeResult exchange(AdapterAccess& link, AdapterHandle handle, const Frame& frame,
                         const RequestSpec& spec, ReceiveBuffer& buffer);
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace navk {
 
@@ -69,9 +70,26 @@ constexpr std::uint32_t kPurgeTx = 2;
 // Bit-mode value that drives the four CBUS pins directly.
 constexpr std::uint8_t kBitModeCbusBitBang = 0x20;
 
+// Something about an adapter that the operator can put right, found by the
+// driver while listing or opening it. The adapter layer tells the operator.
+struct DriverHint {
+  enum class Kind {
+    NoPermission,  // the device node cannot be opened: the udev rule is missing
+    OpenFailed,    // the adapter cannot be opened for another reason
+    CbusNotGpio,   // CBUS2/CBUS3 are not configured as GPIO: no restart possible
+  };
+  Kind kind = Kind::OpenFailed;
+  std::uint8_t bus = 0;      // where the adapter sits (NoPermission, OpenFailed)
+  std::uint8_t address = 0;
+  std::string detail;        // the driver's own words, when it has any
+};
+
 class AdapterDriver {
  public:
   virtual ~AdapterDriver() = default;
+
+  // The hints found since the last call, oldest first; each is handed out once.
+  virtual std::vector<DriverHint> takeHints() { return {}; }
 
   // Number of attached adapters of any type.
   virtual DriverStatus createDeviceInfoList(std::uint32_t& count) = 0;

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
-#include <iostream>
 #include <optional>
+#include <utility>
 
 #include "platform/ftdi_usb_interface.h"
 #include "platform/timed_read.h"
@@ -83,13 +83,14 @@ FtdiDriver::~FtdiDriver() { open_.clear(); }
 
 void FtdiDriver::setDiagnosticSink(DiagnosticSink sink) { sink_ = std::move(sink); }
 
-void FtdiDriver::diagnose(const std::string& line) {
-  if (sink_) {
-    sink_(line);
-  } else {
-    std::cerr << line << '\n';
-  }
+void FtdiDriver::hint(const DriverHint& found) {
+  // Listing looks at every adapter again and again: say it once.
+  if (!hinted_.insert({found.kind, found.bus, found.address}).second) return;
+  hints_.push_back(found);
+  if (sink_) sink_(adapterHintText(found));
 }
+
+std::vector<DriverHint> FtdiDriver::takeHints() { return std::exchange(hints_, {}); }
 
 FtdiDriver::OpenAdapter* FtdiDriver::find(AdapterHandle h) {
   auto it = open_.find(h);
@@ -154,8 +155,8 @@ DriverStatus FtdiDriver::peekEeprom(int index, std::uint32_t wordAddress, std::u
     // An adapter unplugged since the listing is simply gone; anything else
     // the user can do something about.
     if (opened != LIBUSB_ERROR_NO_DEVICE) {
-      const AdapterProblem problem =
-          opened == LIBUSB_ERROR_ACCESS ? AdapterProblem::NoPermission : AdapterProblem::CannotOpen;
+      const DriverHint::Kind problem =
+          opened == LIBUSB_ERROR_ACCESS ? DriverHint::Kind::NoPermission : DriverHint::Kind::OpenFailed;
       hint({problem, entry->bus, entry->address, libusb_error_name(opened)});
     }
     return DriverStatus::DeviceNotOpened;
@@ -206,14 +207,8 @@ void FtdiDriver::reportOpenFailure(const FtdiDeviceList::Entry& entry, int code,
   // The detach refused (-8) is a missing udev rule or group membership. A
   // failing libusb_open (-4) would be too, but the listing before every open
   // has said so already, with certainty.
-  const AdapterProblem problem = code == kOpenNoPermission ? AdapterProblem::NoPermission : AdapterProblem::CannotOpen;
+  const DriverHint::Kind problem = code == kOpenNoPermission ? DriverHint::Kind::NoPermission : DriverHint::Kind::OpenFailed;
   hint({problem, entry.bus, entry.address, why ? why : ""});
-}
-
-void FtdiDriver::hint(const AdapterHint& h) {
-  // Listing looks at every adapter again and again: say it once.
-  if (!hinted_.insert({h.problem, h.bus, h.address}).second) return;
-  diagnose(adapterHintText(h));
 }
 
 DriverStatus FtdiDriver::readEeprom(AdapterHandle h, std::uint32_t wordAddress, std::uint16_t& word) {
@@ -389,7 +384,7 @@ CbusConfig FtdiDriver::checkCbusConfig(OpenAdapter& a) {
   if (config == CbusConfig::NotGpio) {
     const std::uint8_t bus = libusb_get_bus_number(libusb_get_device(a.ctx->usb_dev));
     const std::uint8_t address = libusb_get_device_address(libusb_get_device(a.ctx->usb_dev));
-    hint({AdapterProblem::CbusNotGpio, bus, address, ""});
+    hint({DriverHint::Kind::CbusNotGpio, bus, address, ""});
   }
   return config;
 }

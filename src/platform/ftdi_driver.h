@@ -55,11 +55,11 @@ namespace navk {
 //
 // The restart and mode lines CBUS2 and CBUS3 work only when the adapter's
 // EEPROM configures them as GPIO. The first CBUS bit-bang on an open handle
-// checks that once and, when they are not, reports one line on the diagnostic
-// sink (standard error by default) pointing at docs/linux-adapters.md. The
-// same sink gets the line about an adapter that may not be opened (udev rule
-// or group missing). Each line is said once per adapter; its text comes from
-// adapterHintText (ftdi_hints.h).
+// checks that once. That finding, and an adapter that may not be opened (udev
+// rule or group missing), become hints, each once per adapter: the adapter
+// layer takes them (takeHints) and tells the operator on the console; the
+// diagnostic sink, when set, gets an English line for each as well (the wire
+// trace), worded by adapterHintText (ftdi_hints.h).
 class FtdiDriver final : public AdapterDriver {
  public:
   explicit FtdiDriver(Clock& clock);
@@ -94,8 +94,9 @@ class FtdiDriver final : public AdapterDriver {
   // requests) and remembers the answer; Unknown for an unknown handle.
   CbusConfig cbusConfig(AdapterHandle h);
 
-  // Where hints for the user go (one line each, no newline): standard error
-  // unless replaced, e.g. by the wire trace.
+  std::vector<DriverHint> takeHints() override;
+
+  // Where a line for each hint goes as well (no newline), e.g. the wire trace.
   using DiagnosticSink = std::function<void(const std::string& line)>;
   void setDiagnosticSink(DiagnosticSink sink);
 
@@ -106,9 +107,7 @@ class FtdiDriver final : public AdapterDriver {
   // For each entry, whether another program holds that adapter now.
   std::vector<bool> heldElsewhere(const std::vector<const FtdiDeviceList::Entry*>& entries);
   void reportOpenFailure(const FtdiDeviceList::Entry& entry, int code, const char* why);
-  // Says the hint once per problem and adapter.
-  void hint(const AdapterHint& hint);
-  void diagnose(const std::string& line);
+  void hint(const DriverHint& found);
 
   Clock& clock_;
   std::unique_ptr<DeviceHolders> ownHolders_;
@@ -118,7 +117,8 @@ class FtdiDriver final : public AdapterDriver {
   std::map<AdapterHandle, std::unique_ptr<OpenAdapter>> open_;
   AdapterHandle nextHandle_ = 1;
   DiagnosticSink sink_;
-  std::set<std::tuple<AdapterProblem, std::uint8_t, std::uint8_t>> hinted_;  // problem, bus, address
+  std::vector<DriverHint> hints_;  // not yet taken
+  std::set<std::tuple<DriverHint::Kind, std::uint8_t, std::uint8_t>> hinted_;  // kind, bus, address
 };
 
 }  // namespace navk

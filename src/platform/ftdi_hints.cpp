@@ -8,20 +8,20 @@ namespace {
 constexpr const char* kGuide = "docs/linux-adapters.md";
 }
 
-std::string adapterHintText(const AdapterHint& hint) {
+std::string adapterHintText(const DriverHint& hint) {
   char line[320];
-  switch (hint.problem) {
-    case AdapterProblem::NoPermission:
+  switch (hint.kind) {
+    case DriverHint::Kind::NoPermission:
       std::snprintf(line, sizeof line,
                     "navk: no permission to use the FTDI adapter on USB bus %03u device %03u "
                     "(/dev/bus/usb/%03u/%03u): install the udev rule and join the group plugdev; see %s",
                     hint.bus, hint.address, hint.bus, hint.address, kGuide);
       break;
-    case AdapterProblem::CannotOpen:
+    case DriverHint::Kind::OpenFailed:
       std::snprintf(line, sizeof line, "navk: cannot open the FTDI adapter on USB bus %03u device %03u (%s); see %s",
                     hint.bus, hint.address, hint.detail.empty() ? "unknown error" : hint.detail.c_str(), kGuide);
       break;
-    case AdapterProblem::CbusNotGpio:
+    case DriverHint::Kind::CbusNotGpio:
       std::snprintf(line, sizeof line,
                     "navk: the Dongle's CBUS2/CBUS3 are not configured as GPIO (I/O mode) in its EEPROM, so the "
                     "device cannot be restarted; see %s",

@@ -19,6 +19,10 @@ struct BlockVerdictFault {
 
 constexpr std::uint8_t kUnknownVerdict = 0x55;
 
+// What a starting device puts on the line with the boot-noise fault, as real
+// units do while their UART comes up.
+constexpr std::uint8_t kBootNoise[] = {0x00, 0xF8, 0x80, 0x00};
+
 // Misbehaviour of the simulated device, each switchable at any time.
 struct DeviceFaults {
   bool silent = false;           // answers nothing, in every mode
@@ -27,10 +31,11 @@ struct DeviceFaults {
   bool readPairDiffers = false;  // the second byte of a single-byte read is one higher
   bool writesIgnored = false;    // write frames are received but memory stays as it was
   bool noHandshake = false;      // the bootloader does not answer 0xB6
+  bool bootNoise = false;        // stray bytes on the line at every restart
   std::vector<BlockVerdictFault> verdicts;
 
   bool any() const {
-    return silent || shortBy > 0 || checksumOff || readPairDiffers || writesIgnored || noHandshake ||
+    return silent || shortBy > 0 || checksumOff || readPairDiffers || writesIgnored || noHandshake || bootNoise ||
            !verdicts.empty();
   }
 };

@@ -14,6 +14,14 @@ constexpr std::uint32_t kDeviceBaud = 2400;
 // From the rise of the restart line until the firmware takes frames.
 constexpr Clock::Duration kBootTime = std::chrono::milliseconds(100);
 
+// The restart line must stay low this long for the device to restart: the
+// supply needs the time to fall. A shorter dip goes unnoticed.
+constexpr Clock::Duration kMinRestartHold = std::chrono::milliseconds(200);
+
+// With the boot-noise fault: what the device puts on the line as it starts,
+// beginning this long after the restart line rose.
+constexpr Clock::Duration kBootNoiseDelay = std::chrono::milliseconds(2);
+
 // From the last byte of a request until the first byte of the reply.
 constexpr Clock::Duration kReplyDelay = std::chrono::milliseconds(3);
 

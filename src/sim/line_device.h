@@ -18,10 +18,11 @@ class LineOutput {
 
 // What sits at the far end of a simulated adapter's line. It sees only what a
 // real device sees: each byte as it finishes arriving, and the CBUS pin levels.
+// It may put bytes on the line at either.
 class LineDevice {
  public:
   virtual ~LineDevice() = default;
-  virtual void onPins(std::uint8_t levels, Clock::TimePoint at) = 0;
+  virtual void onPins(std::uint8_t levels, Clock::TimePoint at, LineOutput& out) = 0;
   virtual void onByte(std::uint8_t byte, Clock::TimePoint at, LineOutput& out) = 0;
 };
 

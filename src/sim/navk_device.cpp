@@ -78,20 +78,30 @@ void NavkDevice::recalibrate(Clock::TimePoint at, bool measurePots) {
   calibration_ = live_.calibrate(at, internalReference && !measurePots ? &stored : nullptr);
 }
 
-void NavkDevice::onPins(std::uint8_t levels, Clock::TimePoint at) {
+void NavkDevice::onPins(std::uint8_t levels, Clock::TimePoint at, LineOutput& out) {
   now_ = at;
   const bool wasUp = pins_ & kRestartLine;
   const bool isUp = levels & kRestartLine;
   pins_ = levels;
   if (wasUp && !isUp) {
+    modeBeforeReset_ = mode_;
+    resetSince_ = at;
     mode_ = Mode::Reset;
     note(at, "held in reset");
   } else if (!wasUp && isUp) {
-    restart(levels & kModeLine, at);
+    if (at - resetSince_ < kMinRestartHold) {
+      mode_ = modeBeforeReset_;
+      note(at, "restart line low for only " + std::to_string(toMs(at - resetSince_)) + " ms: no restart");
+      return;
+    }
+    restart(levels & kModeLine, at, out);
   }
 }
 
-void NavkDevice::restart(bool setupMode, Clock::TimePoint at) {
+void NavkDevice::restart(bool setupMode, Clock::TimePoint at, LineOutput& out) {
+  // A starting UART may put a few bytes of rubbish on the line: whatever the
+  // host reads next begins with them unless it discards its queue first.
+  if (faults_.bootNoise) out.send(kBootNoise, at + kBootNoiseDelay);
   bootDoneAt_ = at + kBootTime;
   busyUntil_ = bootDoneAt_;
   frames_.reset();

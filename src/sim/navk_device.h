@@ -53,7 +53,7 @@ class NavkDevice final : public LineDevice {
   // configured and exists. Returns an error text, empty when all is well.
   std::string loadPersistedState();
 
-  void onPins(std::uint8_t levels, Clock::TimePoint at) override;
+  void onPins(std::uint8_t levels, Clock::TimePoint at, LineOutput& out) override;
   void onByte(std::uint8_t byte, Clock::TimePoint at, LineOutput& out) override;
 
   Mode mode() const { return mode_; }
@@ -76,7 +76,7 @@ class NavkDevice final : public LineDevice {
   const std::string& saveError() const { return saveError_; }
 
  private:
-  void restart(bool setupMode, Clock::TimePoint at);
+  void restart(bool setupMode, Clock::TimePoint at, LineOutput& out);
   void handleFrame(const Frame& frame, Clock::TimePoint at, LineOutput& out);
   void handleCommand(std::uint8_t code, Clock::TimePoint at, LineOutput& out);
   void handleBootloaderByte(std::uint8_t byte, Clock::TimePoint at, LineOutput& out);
@@ -98,6 +98,8 @@ class NavkDevice final : public LineDevice {
   Calibration calibration_;
 
   Mode mode_ = Mode::Operating;
+  Mode modeBeforeReset_ = Mode::Operating;  // what a too short dip returns to
+  Clock::TimePoint resetSince_{0};
   std::uint8_t pins_;
   Clock::TimePoint bootDoneAt_{0};  // bytes before this are lost
   Clock::TimePoint busyUntil_{0};   // the next request waits for this

@@ -130,7 +130,7 @@ std::optional<Clock::TimePoint> SimLine::nextByteAt() const {
 void SimLine::setPins(std::uint8_t levels) {
   const Clock::TimePoint now = clock_.now();
   deliverUntil(now);
-  if (device_) device_->onPins(levels, now);
+  if (device_) device_->onPins(levels, now, *this);
 }
 
 }  // namespace navk::sim

@@ -13,8 +13,8 @@ constexpr std::string_view kKnownKeys =
     "adapters, chip, port, foreign, held, devices, fw, hwid, req, update, seed, fault, state, fast, unitN.KEY";
 constexpr std::string_view kUnitKeys = "fw, hwid, req, update, state, fault";
 constexpr std::string_view kKnownFaults =
-    "silent, short:N, checksum, readpair, nowrite, nohandshake, verdict-ff:K[:N], verdict-unknown:K[:N], "
-    "verdict-none:K[:N], unplug:N";
+    "silent, short:N, checksum, readpair, nowrite, nohandshake, boot-noise, verdict-ff:K[:N], "
+    "verdict-unknown:K[:N], verdict-none:K[:N], unplug:N";
 
 // Chip IDs of FT232R adapters look like any 32-bit number; these are spread
 // the way real ones are.
@@ -87,12 +87,13 @@ std::string parseFault(std::string_view item, DeviceFaults& faults, std::optiona
   std::optional<std::uint64_t> a, b;
   std::string error;
   if ((name == "silent" || name == "checksum" || name == "readpair" || name == "nowrite" ||
-       name == "nohandshake") && arity(0, 0)) {
+       name == "nohandshake" || name == "boot-noise") && arity(0, 0)) {
     if (name == "silent") faults.silent = true;
     if (name == "checksum") faults.checksumOff = true;
     if (name == "readpair") faults.readPairDiffers = true;
     if (name == "nowrite") faults.writesIgnored = true;
     if (name == "nohandshake") faults.noHandshake = true;
+    if (name == "boot-noise") faults.bootNoise = true;
     return {};
   }
   if (name == "short" && arity(1, 1)) {

@@ -224,6 +224,7 @@ void TForm1::setExtendedMode(bool on) {
 // ---- port search ----
 
 void TForm1::bbSearchComClick() {
+  ops_->forgetDevice();
   const std::vector<PortEntry> ports = searchPorts(link_, *console_);
   cbCom->clear();
   for (const PortEntry& p : ports) cbCom->addItem(QString::fromStdString(portIdText(p.portId)));
@@ -237,10 +238,15 @@ void TForm1::bbSearchComClick() {
   cbCom->setCurrentIndex(0);
   cbComChange();
   bbUpdate->setEnabled(true);
+  // A search that found nothing disabled both; Disconnect comes back with
+  // Connect, or a device left in setup mode could not be released.
   bbConnect->setEnabled(true);
+  bbDisconnect->setEnabled(true);
 }
 
 void TForm1::cbComChange() {
+  // Send waits for a read of the device on the adapter chosen now.
+  ops_->forgetDevice();
   std::optional<std::string> selected;
   if (cbCom->currentIndex() >= 0) selected = cbCom->currentText().toStdString();
   choosePort(link_, selected);

@@ -78,7 +78,12 @@ bool TForm1::set_var() {
                   dialogs_.error(NAVK_TRF("'%s' ist kein gültiger Integerwert", text.toUtf8().constData()));
                   return false;
                 }
-                byte = static_cast<std::uint8_t>(value & 0xFF);
+                // Stored modulo 256, 300 would reach the device as 44.
+                if (value < p.min || value > p.max) {
+                  dialogs_.error(NAVK_TRF("'%s' liegt nicht im Bereich %d-%d", text.toUtf8().constData(), p.min, p.max));
+                  return false;
+                }
+                byte = static_cast<std::uint8_t>(value);
                 return true;
               },
               [&](const ChoiceList& l) {

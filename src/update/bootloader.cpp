@@ -1,5 +1,6 @@
 #include "update/bootloader.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <span>
@@ -37,10 +38,10 @@ class Dialogue {
     console_.append(hexLine(bytes));
   }
 
-  // A failed write is not looked at: it shows as a missing echo or verdict.
-  void sendTraced(const std::string& label, std::span<const std::uint8_t> bytes) {
+  // False when the adapter refused the write (it has said why).
+  bool sendTraced(const std::string& label, std::span<const std::uint8_t> bytes) {
     trace(label, bytes);
-    link_.AdapterWrite(handle_, bytes.data(), static_cast<int>(bytes.size()));
+    return link_.AdapterWrite(handle_, bytes.data(), static_cast<int>(bytes.size())) == 0;
   }
 
   // Two single-byte reads; true when both came and match.
@@ -64,10 +65,19 @@ class Dialogue {
     return byte;
   }
 
-  // The line's copy of what was sent; nothing in it is examined.
-  void readEcho(int count) {
+  // The line's copy of what was sent; nothing in it is examined. False when
+  // the adapter refused the read.
+  bool readEcho(int count) {
     std::array<std::uint8_t, kBlockFrameLength> echo{};
-    link_.AdapterRead(handle_, echo.data(), count);
+    return link_.AdapterRead(handle_, echo.data(), count) >= 0;
+  }
+
+  // True when the line gave back exactly what was sent: the bytes went out.
+  bool echoed(std::span<const std::uint8_t> sent) {
+    std::array<std::uint8_t, kBlockFrameLength> echo{};
+    const int count = static_cast<int>(sent.size());
+    return link_.AdapterRead(handle_, echo.data(), count) == count &&
+           std::equal(sent.begin(), sent.end(), echo.begin());
   }
 
  private:
@@ -84,7 +94,8 @@ TransferOutcome abortWith(Console& console, const std::string& text, TransferOut
 }  // namespace
 
 bool transferAborted(TransferOutcome outcome) {
-  return outcome != TransferOutcome::Succeeded && outcome != TransferOutcome::CompletedWithRepeats;
+  return outcome != TransferOutcome::Succeeded && outcome != TransferOutcome::CompletedWithRepeats &&
+         outcome != TransferOutcome::EndCommandFailed;
 }
 
 BlockFrame blockFrame(const ImageRegion& lower, int number) {
@@ -106,7 +117,10 @@ TransferOutcome transferImage(AdapterAccess& link, AdapterHandle handle, const I
   Dialogue line(link, handle, console);
 
   const std::uint8_t handshake[1] = {boot::kHandshake};
-  line.sendTraced(tr("Verbindungsaufbau"), handshake);
+  if (!line.sendTraced(tr("Verbindungsaufbau"), handshake)) {
+    return abortWith(console, tr("Ungültige oder keine Antwort beim Verbindungsaufbau"),
+                     TransferOutcome::AdapterFailed);
+  }
   if (!line.receiveTwo(tr("Antwort"), boot::kHandshake, boot::kHandshakeReply)) {
     return abortWith(console, tr("Ungültige oder keine Antwort beim Verbindungsaufbau"),
                      TransferOutcome::NoHandshake);
@@ -124,8 +138,10 @@ TransferOutcome transferImage(AdapterAccess& link, AdapterHandle handle, const I
     view.blockStarting(i);
     const BlockFrame frame = blockFrame(lower, i);
     label = NAVK_TRF("Block %d von %d", i, blocks);
-    line.sendTraced(label, frame);
-    line.readEcho(kBlockFrameLength);
+    if (!line.sendTraced(label, frame) || !line.readEcho(kBlockFrameLength)) {
+      // The block did not go out whole: as if no verdict came.
+      return abortWith(console, "Unbekannte Blockantwort", TransferOutcome::AdapterFailed);
+    }
 
     const std::optional<std::uint8_t> verdict = line.receiveOne(tr("Warte auf Blockprogrammierung:"));
     if (verdict == boot::kBlockAccepted) {
@@ -145,8 +161,14 @@ TransferOutcome transferImage(AdapterAccess& link, AdapterHandle handle, const I
     return abortWith(console, "Unbekannte Blockantwort", TransferOutcome::UnknownVerdict);
   }
 
-  line.sendTraced(label, boot::kEndCommand);
-  line.readEcho(static_cast<int>(boot::kEndCommand.size()));
+  // Without the end command the device stays in its bootloader, whatever the
+  // blocks' verdicts were.
+  if (!line.sendTraced(label, boot::kEndCommand) || !line.echoed(boot::kEndCommand)) {
+    console.append(tr("Programmierung fehlgeschlagen!"));
+    dialogs.beep(BeepKind::Hand);
+    view.transferEnded();
+    return TransferOutcome::EndCommandFailed;
+  }
 
   console.clear();
   std::string message;

@@ -39,9 +39,12 @@ enum class TransferOutcome {
   NoHandshake,           // aborted: 0xB6 was not answered by its echo and 0xC6
   UnknownVerdict,        // aborted: a verdict other than 0x00 and 0xFF, or none in time
   BlockRefused,          // aborted: one block refused kMaxBlockAttempts times
+  AdapterFailed,         // aborted: the adapter refused the handshake or a block
+  EndCommandFailed,      // all blocks taken, but the end command did not go out and come
+                         // back: the device stays in its bootloader; reported as failed
 };
 
-// True for the three outcomes that stop before the end command.
+// True for the outcomes that stop before the end command.
 bool transferAborted(TransferOutcome outcome);
 
 // The frame that carries block `number` of the lower region.
@@ -54,8 +57,11 @@ BlockFrame blockFrame(const ImageRegion& lower, int number);
 // line, then the bytes in lower-case hex). A completed transfer clears the
 // console and leaves only its verdict there, with the exclamation beep on
 // success and the error beep otherwise; an aborted one adds "Fehler: ..." and
-// leaves console, beeps and the red progress bar as they are. The caller
-// closes the handle and refuses an image whose lower region holds no data.
+// leaves console, beeps and the red progress bar as they are. Success needs
+// the end command sent and echoed back whole; when it was not, the console
+// keeps what it shows (the adapter's line) and gets the failed verdict with
+// the error beep. The caller closes the handle and refuses an image whose
+// lower region holds no data.
 TransferOutcome transferImage(AdapterAccess& link, AdapterHandle handle, const ImageRegion& lower,
                               Console& console, Dialogs& dialogs, TransferView& view);
 

@@ -21,6 +21,7 @@ const std::string kBrokenHex = "@BROKEN";
 const std::string kMissing = "@MISSING";
 const std::string kCatalogue = "@CATALOGUE";
 const std::string kSettings = "@SETTINGS";
+const std::string kBadTkCatalogue = "@BADTK";
 const std::string kFolder = "@FOLDER";
 const std::string kFifo = "@FIFO";
 const std::string kLogInMissingFolder = "@LOG";
@@ -60,6 +61,8 @@ const std::vector<FailureCase> kCases = {
     {"BrokenHex", {"--simulate=fast", "--yes", "connect", "flash", kBrokenHex}, 6, "ist kein gueltges Hex-File", true},
     {"MissingSettings", {"--simulate=fast", "--yes", "connect", "send", kMissing}, 6, "cannot read the settings file", true},
     {"MissingCatalogue", {"--simulate=fast", "--yes", "id", "300", "--catalogue", kMissing}, 6, "cannot read the catalogue", true},
+    {"CatalogueTkOutOfRange", {"--simulate=fast", "--yes", "connect", "id", "302", "--catalogue", kBadTkCatalogue}, 6,
+     "gives hardware ID 302 the TK 300, outside 0..255", true},
     // Paths that name no file of their kind, refused before a unit is
     // restarted; a FIFO or a device used to block or to fill the memory.
     {"SettingsFolder", {"--simulate=fast", "--yes", "connect", "send", kFolder}, 6, ": it is a directory", true},
@@ -90,6 +93,7 @@ TEST_P(NavkctlFailure, EndsWithItsExitCodeAndReason) {
   writeBytes(dir.file("fw.hex"), firmwareHex(31));
   // The data record's checksum is one too low.
   writeBytes(dir.file("broken.hex"), ":0100000000FE\n:00000001FF\n");
+  writeBytes(dir.file("badtk.json"), R"({"IDS":[{"ID":302,"TYP":"NK-2","TK":300}]})");
   std::filesystem::create_directory(dir.file("folder"));
   ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
   const std::string trace = dir.file("wire.trace");
@@ -100,6 +104,7 @@ TEST_P(NavkctlFailure, EndsWithItsExitCodeAndReason) {
                                                      {kMissing, dir.file("missing")},
                                                      {kCatalogue, dataFile("catalogue.json")},
                                                      {kSettings, dataFile("line_settings.ini")},
+                                                     {kBadTkCatalogue, dir.file("badtk.json")},
                                                      {kFolder, dir.file("folder")},
                                                      {kFifo, dir.file("fifo")},
                                                      {kLogInMissingFolder, dir.file("missing/station.csv")}};

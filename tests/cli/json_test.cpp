@@ -1,11 +1,9 @@
 // --json: one object per command on stdout, the console lines on stderr.
 
-#include <cjson/cJSON.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <memory>
-
+#include "cli/json_objects.h"
 #include "cli/navkctl_process.h"
 
 namespace navk::test {
@@ -13,35 +11,6 @@ namespace {
 
 using ::testing::Contains;
 using ::testing::HasSubstr;
-
-using Json = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
-
-std::vector<Json> parseObjects(const NavkctlRun& run) {
-  std::vector<Json> objects;
-  for (const std::string& line : run.outLines()) {
-    Json object(cJSON_Parse(line.c_str()), cJSON_Delete);
-    EXPECT_TRUE(object && cJSON_IsObject(object.get())) << "not a JSON object: " << line;
-    if (object) objects.push_back(std::move(object));
-  }
-  return objects;
-}
-
-const cJSON* member(const Json& object, const char* key) {
-  const cJSON* item = cJSON_GetObjectItemCaseSensitive(object.get(), key);
-  EXPECT_NE(item, nullptr) << "no \"" << key << "\"";
-  return item;
-}
-
-std::string text(const Json& object, const char* key) {
-  const cJSON* item = member(object, key);
-  return item && cJSON_IsString(item) ? item->valuestring : "";
-}
-
-double number(const cJSON* object, const char* key) {
-  const cJSON* item = cJSON_GetObjectItemCaseSensitive(object, key);
-  EXPECT_TRUE(cJSON_IsNumber(item)) << key;
-  return item ? item->valuedouble : -1;
-}
 
 TEST(NavkctlJson, EachCommandReportsOneObjectWithItsValues) {
   TempDir dir;

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <map>
+#include <string>
 
 #include "link/frame.h"
+#include "support/read_all_fixture.h"
 
 namespace navk {
 namespace {
@@ -84,6 +87,37 @@ TEST(ReadAllReply, InfoTextsFollowTheEvaluationOfTheReply) {
   EXPECT_EQ(t.info10, "");
   EXPECT_EQ(t.info12, "DeltaLevel:-65535");
   EXPECT_EQ(t.info13, "MessSwitch:1400");
+}
+
+TEST(ReadAllReply, AHandWrittenReplyGivesEveryFieldItsOwnLabelText) {
+  ASSERT_TRUE(replyChecksumOk(test::kHandWrittenReadAll));
+  const ReadAllReply d = decodeReadAll(test::kHandWrittenReadAll);
+  const InfoTexts t = infoTexts(d.live);
+  const std::map<std::string, std::string> shown = {
+      {"lblInfo0", t.info0},   {"lblInfo1", t.info1},   {"lblDAC", t.dac},       {"lblInfo5", t.info5},
+      {"lblInfo6", t.info6},   {"lblInfo7", t.info7},   {"lblInfo8", t.info8},   {"lblInfo4", t.info4},
+      {"lblInfo16", t.info16}, {"lblInfo15", t.info15}, {"lblInfo11", t.info11}, {"lblInfo10", t.info10},
+      {"lblInfo13", t.info13}, {"lblInfo12", t.info12}, {"lblCH0", t.ch0},       {"lblCH1", t.ch1},
+      {"lblCH2", t.ch2},       {"lblInfo9_0", t.output}, {"lblSignal", t.signal},
+      {"lblVersion", firmwareVersionText(d.identity.firmwareVersion)},
+      {"lblWVer", requiredVersionText(d.identity.requiredVersion)},
+      {"lblHWID", hardwareIdText(d.identity.hardwareId)},
+  };
+  for (const test::HandWrittenLabel& l : test::kHandWrittenLabels) {
+    ASSERT_TRUE(shown.count(l.label)) << l.label;
+    EXPECT_EQ(shown.at(l.label), l.text) << l.label;
+  }
+  EXPECT_EQ(d.live.summeTk, 1081u) << "the sum chart's bar";
+  EXPECT_EQ(d.live.levelMin, 1302u);
+  EXPECT_EQ(d.live.levelMax, 1191u);
+  EXPECT_EQ((std::array<unsigned, 3>{d.live.max0, d.live.max1, d.live.max2}), (std::array<unsigned, 3>{625, 642, 659}));
+  EXPECT_TRUE(d.live.outputOn());
+  EXPECT_TRUE(d.live.channelMarked(1));
+  EXPECT_FALSE(d.live.channelMarked(0));
+  EXPECT_FALSE(d.live.channelMarked(2));
+  EXPECT_EQ(d.block[0], 0x11);
+  EXPECT_EQ(d.block[12], 70);
+  EXPECT_EQ(d.block[27], 96);
 }
 
 TEST(ReadAllReply, PotentiometerPercentages) {

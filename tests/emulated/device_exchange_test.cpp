@@ -81,7 +81,7 @@ TEST_F(EmulatedAdapterTest, SendAllWritesTheBlockAndVerifiesItWithARead) {
   wanted[addr::kTempKompFaktor] = static_cast<std::uint8_t>(wanted[addr::kTempKompFaktor] + 1);
   session.block = wanted;
 
-  ASSERT_TRUE(ops.sendAll());
+  ASSERT_TRUE(ops.sendAll().succeeded());
   EXPECT_EQ(firstParameters(*a.chip().device()), wanted);
   EXPECT_EQ(session.block, wanted);
   EXPECT_EQ(console.lines.back(), "Die Einstellungen wurden übertragen!");
@@ -231,11 +231,19 @@ TEST_P(CbusFunctions, OnlyGpioPinsRestartTheDeviceAndOtherwiseOneHintSaysWhy) {
       "navk: the Dongle's CBUS2/CBUS3 are not configured as GPIO (I/O mode) in its EEPROM, so the device cannot "
       "be restarted; see docs/linux-adapters.md"};
   EXPECT_EQ(hints, once);
+  // The operator reads it in the console, pointing to the troubleshooting.
+  const auto toldOnConsole = [this] {
+    return std::count(console.lines.begin(), console.lines.end(),
+                      "Dongle-Fehler: CBUS2/CBUS3 des Dongles sind nicht als GPIO eingestellt, das Gerät kann nicht "
+                      "neu gestartet werden, siehe docs/linux-adapters.md (Troubleshooting)");
+  };
+  EXPECT_EQ(toldOnConsole(), 1);
   // Neither connecting again nor a new open after a search says it twice.
   EXPECT_FALSE(connect(5601));
   EXPECT_EQ(search(), std::vector<std::uint32_t>{5601});
   EXPECT_FALSE(connect(5601));
   EXPECT_EQ(hints, once);
+  EXPECT_EQ(toldOnConsole(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(EmulatedAdapter, CbusFunctions,

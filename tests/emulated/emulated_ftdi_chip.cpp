@@ -252,7 +252,11 @@ void EmulatedFtdiChip::updatePins() {
   if (uartUnderstood_) {
     line_.setPins(levels);
   } else {
-    device_->onPins(levels, clock_.now());
+    // What the device says at a framing the chip does not share is lost.
+    struct Lost : sim::LineOutput {
+      void send(std::span<const std::uint8_t>, Clock::TimePoint) override {}
+    } lost;
+    device_->onPins(levels, clock_.now(), lost);
   }
 }
 

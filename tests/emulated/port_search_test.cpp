@@ -159,12 +159,14 @@ TEST_F(EmulatedAdapterTest, ADeviceNodeTheUserMayNotOpenIsNotListedAndSaidOnce) 
   bus.openToAllUsers();
 
   const std::string out = listAsNobody(2);
-  char expected[256];
+  char expected[512];
   std::snprintf(expected, sizeof expected,
                 "hint navk: no permission to use the FTDI adapter on USB bus 001 device %03d (/dev/bus/usb/001/%03d): "
-                "install the udev rule and join the group plugdev; see docs/linux-adapters.md\n",
-                a.address(), a.address());
-  // Two listings, one line; no port listed.
+                "install the udev rule and join the group plugdev; see docs/linux-adapters.md\n"
+                "console Dongle-Fehler: keine Berechtigung für den Dongle an USB-Bus 001 Gerät %03d (udev-Regel "
+                "fehlt?), siehe docs/linux-adapters.md (Troubleshooting)\n",
+                a.address(), a.address(), a.address());
+  // Two listings, one hint, one console line; no port listed.
   EXPECT_EQ(out, expected);
   EXPECT_EQ(a.node().owner(), InterfaceOwner::SerialDriver);
 }

@@ -27,7 +27,7 @@ namespace {
 class FuzzDevice : public sim::LineDevice {
  public:
   explicit FuzzDevice(FuzzedDataProvider& input) : input_(input) {}
-  void onPins(std::uint8_t, Clock::TimePoint) override {}
+  void onPins(std::uint8_t, Clock::TimePoint, sim::LineOutput&) override {}
   void onByte(std::uint8_t, Clock::TimePoint at, sim::LineOutput& out) override {
     if (++received_ % 3 != 0 || input_.remaining_bytes() == 0) return;
     const bool fixChecksum = input_.ConsumeBool();

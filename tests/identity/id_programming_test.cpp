@@ -124,6 +124,39 @@ TEST_F(IdProgrammingTest, RefusedInputSendsNothing) {
   EXPECT_EQ(program("65535").outcome, IdOutcome::NotInCatalogue) << "65535 is in range";
 }
 
+TEST_F(IdProgrammingTest, ACatalogueTkTheByteCannotHoldIsRefusedBeforeAnythingIsWritten) {
+  struct Case {
+    int tk;
+    bool accepted;
+  };
+  // Written modulo 256, 300 would put 44 into the device and -5 would put 251.
+  const Case cases[] = {{300, false}, {256, false}, {-5, false}, {-2, false},
+                        {255, true},  {0, true},    {-1, true}};  // -1: the entry has no TK
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tk);
+    test::writeBytes(catalogue, R"({"IDS":[{"ID":302,"TYP":"NK-2","TK":)" + std::to_string(c.tk) + "}]}");
+    dialogs.infos.clear();
+    view.tempFactor.reset();
+    const std::size_t before = writes().size();
+
+    const IdResult r = program("302");
+
+    if (c.accepted) {
+      EXPECT_TRUE(r.succeeded());
+      EXPECT_EQ(writes().size() - before, c.tk == kNoTk ? 4u : 6u);
+      if (c.tk != kNoTk) {
+        EXPECT_EQ(view.tempFactor, c.tk);
+      }
+      continue;
+    }
+    EXPECT_EQ(r.outcome, IdOutcome::BadTk);
+    EXPECT_EQ(writes().size(), before) << "nothing written, the ID neither";
+    EXPECT_EQ(dialogs.infos, std::vector<std::string>{"FEHLER:\nDer TK " + std::to_string(c.tk) +
+                                                      " der ID 302 in der ID-Datei ist falsch!\n\n(Bereich 0-255)\n"});
+    EXPECT_FALSE(view.tempFactor.has_value());
+  }
+}
+
 TEST_F(IdProgrammingTest, ADeviceThatDoesNotTakeTheWriteIsReported) {
   sim.device().faults().writesIgnored = true;
   const IdResult r = program("300");

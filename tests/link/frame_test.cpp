@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "sim/sim_driver.h"
 #include "support/scripted_device.h"
 
@@ -103,8 +105,54 @@ TEST_F(ExchangeTest, UpdateModeFailsOnlyOnADriverError) {
   EXPECT_TRUE(run(commandFrame(command::kUpdateMode), request::kUpdateMode).valid());
   driver.adapterOf(handle)->unplug();
   const ExchangeResult r = run(commandFrame(command::kUpdateMode), request::kUpdateMode);
-  EXPECT_EQ(r.status, ReplyStatus::Short);
+  EXPECT_EQ(r.status, ReplyStatus::AdapterError);
   EXPECT_EQ(r.received, -1);
+}
+
+TEST_F(ExchangeTest, AnAdapterErrorEndsTheExchangeWhereItHappensAndIsToldOnce) {
+  struct Case {
+    const char* name;
+    std::optional<std::uint32_t> unplugAfter;  // bytes; none: gone before the write
+    std::size_t readsTried;                    // reads the exchange still asked for
+    const char* line;
+  };
+  const std::string readLine = "Dongle-Fehler: Lesen fehlgeschlagen (Dongle getrennt oder gestört) !!!";
+  const Case cases[] = {
+      {"gone before the write", std::nullopt, 0,
+       "Dongle-Fehler: Schreiben fehlgeschlagen (Dongle getrennt oder gestört) !!!"},
+      {"cut inside the frame", 2, 0,
+       "Dongle-Fehler: Schreiben fehlgeschlagen (Dongle getrennt oder gestört) !!!"},
+      {"gone after the frame", 3, 1, readLine.c_str()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingConsole console;
+    link.setProblemConsole(&console);
+    sim::SimAdapter& adapter = *driver.adapterOf(handle);
+    if (c.unplugAfter) {
+      adapter.unplugAfterBytes(c.unplugAfter);
+    } else {
+      adapter.unplug();
+    }
+    sim::WireTrace trace;
+    driver.setTrace(&trace);
+    clock.clearWaits();
+    const ExchangeResult r = run(readByteFrame(5), request::kReadByte);
+    driver.setTrace(nullptr);
+
+    EXPECT_EQ(r.status, ReplyStatus::AdapterError);
+    EXPECT_EQ(r.received, -1);
+    EXPECT_TRUE(clock.waits().empty()) << "no wait after the adapter failed";
+    std::size_t reads = 0;
+    for (const std::string& line : trace.lines()) reads += line.find(" READ ") != std::string::npos;
+    EXPECT_EQ(reads, c.readsTried);
+    EXPECT_EQ(console.lines, std::vector<std::string>{c.line});
+
+    driver.replug(adapter);
+    handle = link.OpenAdapter(42, kBaudRate);
+    ASSERT_NE(handle, 0u);
+  }
+  link.setProblemConsole(nullptr);
 }
 
 }  // namespace

@@ -71,6 +71,28 @@ TEST(DeviceModes, FramesDuringTheBootTimeAreLost) {
   EXPECT_TRUE(s.request(commandFrame(command::kConnect), request::kConnect).valid());
 }
 
+TEST(DeviceModes, TheRestartLineMustStayLowLongEnough) {
+  struct Case {
+    long long holdMs;
+    bool restarts;
+  };
+  const Case cases[] = {{0, false}, {50, false}, {toMs(sim::kMinRestartHold) - 1, false},
+                        {toMs(sim::kMinRestartHold), true}, {kRestartHoldMs, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.holdMs);
+    test::SimSession s;
+    s.restartIntoSetup();
+    // An operating-mode restart with a shorter hold than the program's.
+    s.pins(kCbus3Low);
+    s.pins(kCbus2Low);
+    s.clock.sleepMs(static_cast<int>(c.holdMs));
+    s.pins(kCbus2High);
+    s.clock.sleepMs(250);
+    EXPECT_EQ(s.device().mode(), c.restarts ? sim::NavkDevice::Mode::Operating : sim::NavkDevice::Mode::Setup);
+    EXPECT_EQ(s.request(commandFrame(command::kVersion), request::kVersion).valid(), !c.restarts);
+  }
+}
+
 TEST(DeviceModes, ModeLineAtTheRiseDecidesNotItsLevelLater) {
   test::SimSession s;
   s.restartIntoSetup();  // ends with CBUS3 low again

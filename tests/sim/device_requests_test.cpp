@@ -48,7 +48,7 @@ TEST(Identity, ConfiguredValuesInBothIdentityRequests) {
 }
 
 TEST_F(SetupMode, ReadAllCarriesParametersLiveValuesAndIdentityAtTheirOffsets) {
-  s.writeAndReadBack(10, 30);  // minimum on-time 150 ms
+  s.writeThenRead(10, 30);  // minimum on-time 150 ms
   const auto r = s.request(commandFrame(command::kReadAll), request::kReadAll);
   ASSERT_TRUE(r.valid()) << static_cast<int>(r.status);
   const auto& memory = s.device().state().memory;
@@ -91,9 +91,9 @@ TEST_F(SetupMode, ReadAllReplyTakesItsLineTime) {
 }
 
 TEST_F(SetupMode, WrittenBytesReadBackAndShowInTheImage) {
-  EXPECT_EQ(s.writeAndReadBack(27, 0x80), 0x80);
-  EXPECT_EQ(s.writeAndReadBack(253, 0x5A), 0x5A);
-  EXPECT_EQ(s.writeAndReadBack(kHighestWritableAddress, 0x00), 0x00);
+  EXPECT_EQ(s.writeThenRead(27, 0x80), 0x80);
+  EXPECT_EQ(s.writeThenRead(253, 0x5A), 0x5A);
+  EXPECT_EQ(s.writeThenRead(kHighestWritableAddress, 0x00), 0x00);
 
   const auto image = s.request(commandFrame(command::kEepromImage), request::kEepromImage);
   ASSERT_TRUE(image.valid());
@@ -118,8 +118,8 @@ TEST(Registers, ReadLikeMemory) {
 }
 
 TEST_F(SetupMode, HardwareIdProgrammingShowsAfterReconnect) {
-  EXPECT_EQ(s.writeAndReadBack(200, 0x01), 0x01);
-  EXPECT_EQ(s.writeAndReadBack(201, 0x2C), 0x2C);
+  EXPECT_EQ(s.writeThenRead(200, 0x01), 0x01);
+  EXPECT_EQ(s.writeThenRead(201, 0x2C), 0x2C);
   s.restartIntoOperating();
   s.restartIntoSetup();
   const auto r = s.request(commandFrame(command::kConnect), request::kConnect);
@@ -129,7 +129,7 @@ TEST_F(SetupMode, HardwareIdProgrammingShowsAfterReconnect) {
 
 TEST_F(SetupMode, RecalibrationStoresTheMeasuredPotValues) {
   // Stored values far from anything the device measures.
-  for (std::uint8_t a = 20; a <= 22; ++a) s.writeAndReadBack(a, 1);
+  for (std::uint8_t a = 20; a <= 22; ++a) s.writeThenRead(a, 1);
   const auto recal = s.request(commandFrame(command::kRecalibrate), request::kRecalibrate);
   EXPECT_TRUE(recal.valid());
   s.clock.sleepMs(500);
@@ -143,8 +143,8 @@ TEST_F(SetupMode, RecalibrationStoresTheMeasuredPotValues) {
 
 TEST_F(SetupMode, InternalReferenceUsesTheStoredPotsFromTheNextStart) {
   const std::uint8_t config = static_cast<std::uint8_t>(s.device().state().memory[9] | 0x04);
-  s.writeAndReadBack(9, config);
-  for (std::uint8_t a = 20; a <= 22; ++a) s.writeAndReadBack(a, static_cast<std::uint8_t>(a * 3));
+  s.writeThenRead(9, config);
+  for (std::uint8_t a = 20; a <= 22; ++a) s.writeThenRead(a, static_cast<std::uint8_t>(a * 3));
   s.restartIntoOperating();
   s.restartIntoSetup();
   const auto r = s.request(commandFrame(command::kReadAll), request::kReadAll);

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+
 #include "support/sim_session.h"
 
 namespace navk {
@@ -89,9 +92,9 @@ TEST(DeviceFaults, ChecksumFaultIsOffByExactlyOne) {
 TEST(DeviceFaults, IgnoredWritesShowOnlyOnReadBack) {
   test::SimSession s("fault=nowrite");
   s.restartIntoSetup();
-  EXPECT_EQ(s.writeAndReadBack(27, 0x40), 0);  // TK stays at its factory value
+  EXPECT_EQ(s.writeThenRead(27, 0x40), 0);  // TK stays at its factory value
   s.device().faults().writesIgnored = false;
-  EXPECT_EQ(s.writeAndReadBack(27, 0x40), 0x40);
+  EXPECT_EQ(s.writeThenRead(27, 0x40), 0x40);
 }
 
 TEST(DeviceFaults, RequiredManagerVersionIsConfiguration) {
@@ -102,6 +105,28 @@ TEST(DeviceFaults, RequiredManagerVersionIsConfiguration) {
   EXPECT_EQ(r.reply[3], 15);
   s.device().setRequiredManager(14);
   EXPECT_EQ(s.request(commandFrame(command::kVersion), request::kVersion).reply[3], 14);
+}
+
+TEST(DeviceFaults, BootNoiseLandsInTheReceiveQueueUnlessItIsDiscarded) {
+  const std::vector<std::uint8_t> noise(std::begin(sim::kBootNoise), std::end(sim::kBootNoise));
+  for (bool setupMode : {true, false}) {
+    SCOPED_TRACE(setupMode ? "restart into setup mode" : "restart into operating mode");
+    test::SimSession s("fault=boot-noise");
+    if (setupMode) {
+      ASSERT_TRUE(restartIntoSetupMode(s.link, s.handle));
+    } else {
+      ASSERT_TRUE(restartIntoOperatingMode(s.link, s.handle));
+    }
+    s.clock.sleepMs(50);
+    std::array<std::uint8_t, 8> got{};
+    ASSERT_EQ(s.link.AdapterRead(s.handle, got.data(), static_cast<int>(noise.size())),
+              static_cast<int>(noise.size()));
+    EXPECT_TRUE(std::equal(noise.begin(), noise.end(), got.begin()));
+  }
+  // The program's connect sequence discards it before its request.
+  test::SimSession s("fault=boot-noise");
+  s.restartIntoSetup();
+  EXPECT_TRUE(s.request(commandFrame(command::kConnect), request::kConnect).valid());
 }
 
 TEST(DeviceFaults, AdapterVanishesAfterTheGivenBytes) {

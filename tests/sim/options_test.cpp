@@ -49,10 +49,11 @@ TEST(SimOptions, ReadsEveryKey) {
 
 TEST(SimOptions, ReadsEveryFault) {
   const auto r = parseSimOptions(
-      "fault=silent+readpair+nowrite+nohandshake+verdict-ff:5:2+verdict-unknown:7+verdict-none:0x10:3");
+      "fault=silent+readpair+nowrite+nohandshake+boot-noise+verdict-ff:5:2+verdict-unknown:7+verdict-none:0x10:3");
   ASSERT_TRUE(r.ok()) << r.error;
   const DeviceFaults& f = r.config->device.faults;
   EXPECT_TRUE(f.silent);
+  EXPECT_TRUE(f.bootNoise);
   EXPECT_TRUE(f.readPairDiffers);
   EXPECT_TRUE(f.writesIgnored);
   EXPECT_TRUE(f.noHandshake);

@@ -74,8 +74,8 @@ TEST(StateFile, DemoDeviceKeepsSettingsAndFirmwareBetweenRuns) {
     s.restartIntoSetup();
     s.request(commandFrame(command::kReadAll), request::kReadAll);
     EXPECT_FALSE(std::filesystem::exists(path));  // reads do not save
-    s.writeAndReadBack(12, 99);
-    s.writeAndReadBack(200, 0x01);
+    s.writeThenRead(12, 99);
+    s.writeThenRead(200, 0x01);
     EXPECT_TRUE(std::filesystem::exists(path));
 
     // Flash an image that carries version 25.
@@ -143,7 +143,7 @@ TEST(StateFile, UnwritableFileIsReportedNotFatal) {
   test::TempDir dir;
   test::SimSession s("state=" + dir.file("missing-folder/device.state"));
   s.restartIntoSetup();
-  EXPECT_EQ(s.writeAndReadBack(12, 99), 99);  // the device goes on working
+  EXPECT_EQ(s.writeThenRead(12, 99), 99);  // the device goes on working
   EXPECT_NE(s.device().saveError().find("cannot write"), std::string::npos);
 }
 

@@ -17,7 +17,7 @@ class ScriptedDevice : public sim::LineDevice {
   std::vector<std::uint8_t> received;
   std::vector<std::uint8_t> pinHistory;
 
-  void onPins(std::uint8_t levels, Clock::TimePoint) override { pinHistory.push_back(levels); }
+  void onPins(std::uint8_t levels, Clock::TimePoint, sim::LineOutput&) override { pinHistory.push_back(levels); }
   void onByte(std::uint8_t byte, Clock::TimePoint at, sim::LineOutput& out) override {
     received.push_back(byte);
     if (received.size() == answerAfter) out.send(answer, at);

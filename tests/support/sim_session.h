@@ -6,6 +6,7 @@
 #include <string>
 
 #include "link/adapter_access.h"
+#include "link/connection.h"
 #include "link/exchange.h"
 #include "link/frame.h"
 #include "sim/sim_options.h"
@@ -47,37 +48,22 @@ class SimSession {
 
   void pins(std::uint8_t select) { link.SetCbusPins(handle, kCbusAllOutputs, select); }
 
-  // The connect sequence's restart into setup mode, up to the moment the
-  // connect frame is due.
-  void restartIntoSetup() {
-    pins(kCbus3Low);
-    pins(kCbus2Low);
-    clock.sleepMs(500);
-    pins(kCbus3High);
-    pins(kCbus2High);
-    clock.sleepMs(250);
-    pins(kCbus3Low);
-    link.PurgeAdapter(handle);
-    clock.sleepMs(50);
-  }
+  // The program's own connect sequence up to the moment the connect frame is
+  // due: restart into setup mode, discard the queues, pause.
+  void restartIntoSetup() { ASSERT_TRUE(enterSetupMode(link, handle, nullptr)); }
 
-  // The disconnect sequence: restart with the mode line low.
-  void restartIntoOperating() {
-    pins(kCbus3Low);
-    pins(kCbus2Low);
-    clock.sleepMs(500);
-    pins(kCbus2High);
-  }
+  // The program's own disconnect sequence: restart with the mode line low.
+  void restartIntoOperating() { ASSERT_TRUE(restartIntoOperatingMode(link, handle)); }
 
   ExchangeResult request(const Frame& frame, const RequestSpec& spec) {
     return exchange(link, handle, frame, spec, buffer);
   }
   std::vector<std::uint8_t> replyBytes(const ExchangeResult& r) { return {r.reply.begin(), r.reply.end()}; }
 
-  // Writes a byte, then reads it back the way a verified write does.
-  std::optional<std::uint8_t> writeAndReadBack(std::uint8_t address, std::uint8_t value) {
+  // A write request, then a read request for the same byte: what the device
+  // keeps. (The program's verified write, identity/, paces them itself.)
+  std::optional<std::uint8_t> writeThenRead(std::uint8_t address, std::uint8_t value) {
     request(*writeByteFrame(address, value), request::kWriteByte);
-    clock.sleepMs(333);
     return readByte(address);
   }
   std::optional<std::uint8_t> readByte(std::uint8_t address) {

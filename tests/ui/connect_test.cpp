@@ -19,7 +19,7 @@ bool coloured(const QWidget* w, const QColor& c) {
 }
 
 TEST_F(ConnectTest, ConnectReadsTheDeviceAndUnlocksTheWindow) {
-  start();
+  start("fault=boot-noise");  // a real unit's UART puts stray bytes on the line as it starts
   auto* f = form.get();
   f->bbConnect->click();
 
@@ -81,6 +81,15 @@ TEST_F(ConnectTest, VerboseConnectDumpsTheReplies) {
   EXPECT_EQ(lines[69], "Gerät V2.3");
 }
 
+TEST_F(ConnectTest, VerboseConnectDumpsAReplyItThenRefuses) {
+  // The dump comes before the checksum test, so a refused reply is shown too.
+  start("fault=checksum");
+  type("parsu ");
+  form->bbConnect->click();
+  EXPECT_EQ(log(), (QStringList{"#0 -> 0x17 (23)", "#1 -> 0x00 (0)", "#2 -> 0x2A (42)", "#3 -> 0x0E (14)",
+                                "NICHT verbunden(2) !"}));
+}
+
 TEST_F(ConnectTest, DisconnectRestartsIntoOperatingModeAndLocksTheWindow) {
   start();
   connectDevice();
@@ -95,6 +104,52 @@ TEST_F(ConnectTest, DisconnectRestartsIntoOperatingModeAndLocksTheWindow) {
   EXPECT_TRUE(f->bbSendID->isEnabled()) << "disconnect leaves the ID button alone";
   EXPECT_TRUE(link->isOpen());
   EXPECT_EQ(device().mode(), sim::NavkDevice::Mode::Operating);
+}
+
+TEST_F(ConnectTest, SendWaitsForAReadOfTheDeviceNowChosen) {
+  start("adapters=2");
+  auto* f = form.get();
+  ASSERT_EQ(f->cbCom->count(), 2);
+  connectDevice();
+  ASSERT_TRUE(f->bbSend->isEnabled());
+
+  // Another adapter chosen: its device has not been read.
+  f->cbCom->setCurrentIndex(1);
+  f->cbComChange();
+  EXPECT_FALSE(f->bbSend->isEnabled()) << "after a port choice";
+  device(1).faults().silent = true;
+  f->bbConnect->click();
+  EXPECT_EQ(log().last(), "NICHT verbunden(1) !");
+  EXPECT_FALSE(f->bbSend->isEnabled()) << "after a failed connect";
+  device(1).faults().silent = false;
+  f->bbConnect->click();
+  EXPECT_TRUE(logHas("Mit Gerät verbunden. ID: 42"));
+  EXPECT_TRUE(f->bbSend->isEnabled()) << "after the connect's read-all";
+
+  f->bbSearchCom->click();
+  EXPECT_FALSE(f->bbSend->isEnabled()) << "after a port search";
+  EXPECT_FALSE(f->session().read.readSucceeded);
+  f->bbRead->click();
+  EXPECT_TRUE(f->bbSend->isEnabled()) << "after a read of the device now chosen";
+}
+
+TEST_F(ConnectTest, AFailedSendDoesNotKeepTheFirstUnitsSettingsInTheEditorsOfTheNext) {
+  start("adapters=2");
+  auto* f = form.get();
+  connectDevice();
+  f->udOffsetMin->setPosition(99);  // the first unit holds 60
+  device(0).faults().checksumOff = true;
+  dialogs.answers.push_back(true);
+  f->bbSend->click();
+  ASSERT_EQ(log().last(), "Fehler beim Auslesen der Einstellungen!");
+
+  // The second unit, without a disconnect.
+  f->cbCom->setCurrentIndex(1);
+  f->cbComChange();
+  f->bbConnect->click();
+  ASSERT_TRUE(logHas("Mit Gerät verbunden. ID: 42"));
+  EXPECT_EQ(f->udOffsetMin->position(), device(1).state().memory[12]) << "the editors show the unit connected now";
+  EXPECT_EQ(f->session().block, f->operations().lastReply().block);
 }
 
 TEST_F(ConnectTest, VersionQueryOutcomes) {

@@ -87,6 +87,12 @@ class FormFixture : public ::testing::Test {
 
   // Lines of the wire trace with the given event word ("WRITE", "WAIT"...).
   std::vector<std::string> traceEvents(const std::string& word) const;
+
+  // What the program did on the wire from trace line `from` on, in order:
+  // "PINS CBUS3..0=0111", "WAIT 500", "PURGE rx tx", "WRITE 3: F0 FF EF",
+  // "READ 5/5" (the bytes read are left out). The device's side (ECHO,
+  // DEVICE, NOTE) is not in it.
+  std::vector<std::string> wire(std::size_t from = 0) const;
 };
 
 }  // namespace navk::test

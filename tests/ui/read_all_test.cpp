@@ -92,6 +92,22 @@ TEST_F(ReadAllTest, ThreeBadRepliesReportTheFailureAndKeepTheDisplays) {
   EXPECT_TRUE(f->bbRead->isEnabled());
 }
 
+TEST_F(ReadAllTest, VerboseReadDumpsEachReplyBeforeItsChecksumIsTested) {
+  start();
+  connectDevice();
+  type("parsu\n");
+  device().faults().checksumOff = true;
+  form->bbRead->click();
+  // Each attempt cleared the log and dumped its reply; the last one stays,
+  // followed by the failure report.
+  const QStringList lines = log();
+  ASSERT_EQ(lines.size(), 69 + 3) << lines.join("\n").toStdString();
+  EXPECT_EQ(lines[0], QString::asprintf("Adr:0 -> 0x%02X (%d)", device().state().memory[0], device().state().memory[0]));
+  EXPECT_TRUE(lines[68].startsWith("Adr:68 -> 0x0E (14)"));
+  EXPECT_EQ(lines[69], QString(71, '-'));
+  EXPECT_EQ(history.filter("Adr:68 -> ").size(), 3) << "one dump per attempt";
+}
+
 TEST_F(ReadAllTest, CheckOnlyReadChangesNothingAndClearsItsFlag) {
   start();
   connectDevice();
@@ -105,6 +121,27 @@ TEST_F(ReadAllTest, CheckOnlyReadChangesNothingAndClearsItsFlag) {
   EXPECT_FALSE(f->session().read.quietRead);
   EXPECT_NE(f->session().block[12], 99);
   EXPECT_NE(f->udOffsetMin->position(), 99);
+}
+
+TEST_F(ReadAllTest, AFailedReadLeavesNoOneShotFlagForTheNextOne) {
+  start();
+  connectDevice();
+  auto* f = form.get();
+  // Send-all sets both flags for its read-back; the device refuses them all.
+  device().faults().checksumOff = true;
+  dialogs.answers.push_back(true);
+  f->bbSend->click();
+  ASSERT_EQ(log().last(), "Fehler beim Auslesen der Einstellungen!");
+  EXPECT_FALSE(f->session().read.quietRead);
+  EXPECT_FALSE(f->session().read.checkOnlyRead);
+
+  // The next Read is reported and shows what the device holds.
+  device().faults().checksumOff = false;
+  writeDeviceByte(12, 77);
+  f->bbRead->click();
+  EXPECT_EQ(log().last(), "Gerät wurde ausgelesen!");
+  EXPECT_EQ(f->udOffsetMin->position(), 77);
+  EXPECT_TRUE(f->edComment->text().startsWith("Ausgelesene Werte Nr."));
 }
 
 TEST_F(ReadAllTest, RecalibrationSendsItsCommandThenReadsQuietly) {

@@ -60,6 +60,24 @@ TEST_F(SendAllTest, ABadReadBackRepeatsTheWholeTransferThreeTimes) {
   EXPECT_TRUE(form->bbSend->isEnabled());
 }
 
+TEST_F(SendAllTest, ADeviceThatDoesNotTakeTheBytesFailsAfterThreeRoundsAndNamesTheByte) {
+  start("fault=nowrite");
+  connectDevice();
+  auto* f = form.get();
+  f->udOffsetMin->setPosition(99);  // the device holds 60
+  dialogs.answers.push_back(true);
+  f->bbSend->click();
+
+  EXPECT_EQ(traceEvents("WAIT 450").size(), 3u) << "a difference fails the round";
+  EXPECT_EQ(log(), (QStringList{"Übertrage die Einstellungen...", "Prüfe die Übertragung...",
+                                "Einstellung an Adresse 12 nicht übernommen: gesendet 99, gelesen 60 !!!",
+                                "Fehler beim Auslesen der Einstellungen!"}));
+  EXPECT_FALSE(history.contains("Die Einstellungen wurden übertragen!"));
+  EXPECT_EQ(device().state().memory[12], 60);
+  EXPECT_EQ(f->udOffsetMin->position(), 99) << "the editor keeps what was meant to be sent";
+  EXPECT_TRUE(f->bbSend->isEnabled());
+}
+
 TEST_F(SendAllTest, NoQuestionWithWarningsOffAndNothingSentOnNo) {
   start();
   connectDevice();
@@ -91,17 +109,39 @@ TEST_F(SendAllTest, VerboseSendListsSentAndReadBytes) {
 }
 
 TEST_F(SendAllTest, ABadPotentiometerTextSendsNothingAndLeavesTheButtonUsable) {
+  struct Case {
+    const char* text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"zwei", "'zwei' ist kein gültiger Integerwert"},
+      // Stored modulo 256 these would go out as 44 and 255.
+      {"300", "'300' liegt nicht im Bereich 0-255"},
+      {"-1", "'-1' liegt nicht im Bereich 0-255"},
+      {"256", "'256' liegt nicht im Bereich 0-255"},
+  };
   storePreference("Admin", 1);
   start();
   connectDevice();
-  form->edPot2->setText("zwei");
-  dialogs.answers.push_back(true);
-  const std::size_t writesBefore = traceEvents("WRITE").size();
-  form->bbSend->click();
-  EXPECT_EQ(traceEvents("WRITE").size(), writesBefore);
-  EXPECT_EQ(dialogs.errors, std::vector<std::string>{"'zwei' ist kein gültiger Integerwert"});
-  EXPECT_TRUE(form->bbSend->isEnabled());
-  EXPECT_FALSE(form->pbAktiv->isVisible());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    dialogs.errors.clear();
+    form->edPot2->setText(c.text);
+    dialogs.answers.push_back(true);
+    const std::size_t writesBefore = traceEvents("WRITE").size();
+    form->bbSend->click();
+    EXPECT_EQ(traceEvents("WRITE").size(), writesBefore);
+    EXPECT_EQ(dialogs.errors, std::vector<std::string>{c.error});
+    EXPECT_TRUE(form->bbSend->isEnabled());
+    EXPECT_FALSE(form->pbAktiv->isVisible());
+  }
+  // The ends of the range go out as they are.
+  for (const char* text : {"0", "255"}) {
+    form->edPot2->setText(text);
+    dialogs.answers.push_back(true);
+    form->bbSend->click();
+    EXPECT_EQ(device().state().memory[22], QString(text).toInt()) << text;
+  }
 }
 
 TEST_F(SendAllTest, WithoutAnAdapterItEndsAfterThreeRounds) {

@@ -115,6 +115,25 @@ TEST_F(StartupTest, PortSearchListsEveryAdapterAndChoosesTheFirst) {
   EXPECT_EQ(static_cast<int>(log().size()), linesBefore);
 }
 
+TEST_F(StartupTest, ASearchThatFindsTheAdapterAgainEnablesConnectAndDisconnect) {
+  start("adapters=0");
+  ASSERT_FALSE(form->bbDisconnect->isEnabled());
+  auto& adapter = world->simDriver().addAdapter(sim::SimAdapterConfig{ChipType::Ft232R, 17});
+  sim::NavkDevice unit(sim::DeviceConfig{});
+  adapter.plug(&unit);
+  form->bbSearchCom->click();
+  EXPECT_TRUE(logHas("1. port-ID: 17"));
+  EXPECT_TRUE(form->bbConnect->isEnabled());
+  EXPECT_TRUE(form->bbDisconnect->isEnabled());
+
+  form->bbConnect->click();
+  ASSERT_TRUE(logHas("Mit Gerät verbunden. ID: 42"));
+  form->bbDisconnect->click();
+  EXPECT_EQ(log().last(), "Verbindung getrennt, Gerät im Betriebsmodus !");
+  EXPECT_EQ(unit.mode(), sim::NavkDevice::Mode::Operating);
+  adapter.plug(nullptr);  // the unit goes before the world
+}
+
 TEST_F(StartupTest, SearchWhileConnectedKeepsTheButtonsAndReopensOnDemand) {
   start();
   connectDevice();

@@ -220,5 +220,58 @@ TEST(Transfer, AbortsWithoutEndCommandClearingOrBeep) {
   }
 }
 
+TEST(Transfer, AnAdapterThatFailsEndsTheTransferThereAndSaysWhy) {
+  struct Case {
+    const char* name;
+    std::uint32_t unplugAfter;  // bytes from the handshake on
+    std::vector<std::string> lastLines;
+  };
+  const std::string writeFailed = "Dongle-Fehler: Schreiben fehlgeschlagen (Dongle getrennt oder gestört) !!!";
+  const Case cases[] = {
+      {"at the handshake", 0,
+       {"Verbindungsaufbau", "b6", writeFailed, "Fehler: Ungültige oder keine Antwort beim Verbindungsaufbau"}},
+      {"inside block 1", 1 + kBlockFrameLength + 30, {writeFailed, "Fehler: Unbekannte Blockantwort"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BootloaderLine line;
+    line.s.link.setProblemConsole(&line.console);
+    line.s.world().adapter(0).unplugAfterBytes(c.unplugAfter);
+
+    EXPECT_EQ(line.transfer(test::programImage(0x40)), TransferOutcome::AdapterFailed);
+
+    const auto& lines = line.console.lines;
+    ASSERT_GE(lines.size(), c.lastLines.size());
+    EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<long>(c.lastLines.size()), lines.end()),
+              c.lastLines);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), writeFailed), 1) << "nothing more was tried";
+    EXPECT_TRUE(line.dialogs.beeps.empty());
+    EXPECT_NE(line.writes().back(), kEnd);
+  }
+}
+
+TEST(Transfer, AnEndCommandThatDidNotGoOutIsAFailedTransfer) {
+  const std::string writeFailed = "Dongle-Fehler: Schreiben fehlgeschlagen (Dongle getrennt oder gestört) !!!";
+  // Every block goes out and is accepted; the adapter vanishes one byte into
+  // the end command.
+  BootloaderLine line;
+  line.s.link.setProblemConsole(&line.console);
+  line.s.world().adapter(0).unplugAfterBytes(1 + 2 * kBlockFrameLength + 1);
+
+  EXPECT_EQ(line.transfer(test::programImage(0x40)), TransferOutcome::EndCommandFailed);
+
+  EXPECT_EQ(line.console.only({"Block ok"}).size(), 2u);
+  const auto& lines = line.console.lines;
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+            (std::vector<std::string>{writeFailed, kFailed}))
+      << "the adapter's reason stays in view";
+  EXPECT_EQ(line.console.clears, 0);
+  EXPECT_EQ(std::count(line.console.history.begin(), line.console.history.end(), kSuccess), 0);
+  EXPECT_EQ(line.dialogs.beeps, std::vector<BeepKind>{BeepKind::Hand});
+  EXPECT_EQ(line.view.events, (std::vector<std::string>{"started 2", "ended"})) << "no success colours";
+  EXPECT_FALSE(line.s.device().state().firmwareValid) << "the device still waits in its bootloader";
+}
+
 }  // namespace
 }  // namespace navk

@@ -141,7 +141,9 @@ TEST(UpdateCommand, StopsBeforeTheFileDialogWithoutAdapterOrOnADriverError) {
       {"adapter vanishes after the request",
        [](UpdateCommand& u) { u.s.world().adapter(0).unplugAfterBytes(3); },
        UpdateOutcome::UpdateModeFailed,
-       {kSwitching, "-> AUFRUF Updatemodus FEHLGESCHLAGEN!"},
+       // The echo read fails: the adapter says why, then the request's failure.
+       {kSwitching, "Dongle-Fehler: Lesen fehlgeschlagen (Dongle getrennt oder gestört) !!!",
+        "-> AUFRUF Updatemodus FEHLGESCHLAGEN!"},
        {BeepKind::Exclamation},
        true},
   };

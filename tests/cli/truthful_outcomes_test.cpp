@@ -1,0 +1,116 @@
+// navkctl reports success only for what happened on the device, and says
+// what went wrong when it did not.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "cli/json_objects.h"
+#include "cli/navkctl_process.h"
+
+namespace navk::test {
+namespace {
+
+using ::testing::Contains;
+using ::testing::Not;
+
+// Bytes the program writes for `connect` (connect, read-all and version
+// requests), then for `flash` of firmwareHex() up to its end command: the
+// update-mode request, the handshake and 232 blocks of 67 bytes.
+constexpr int kConnectBytes = 3 * 3;
+constexpr int kFlashBytesBeforeEnd = 3 + 1 + 232 * 67;
+
+TEST(NavkctlTruth, AFlashWhoseEndCommandWasCutFailsAndTheUnitStaysInItsBootloader) {
+  TempDir dir;
+  const std::string firmware = dir.file("fw31.hex");
+  writeBytes(firmware, firmwareHex(31));
+  const std::string sim = "--simulate=fast,state=" + dir.file("unit.state");
+  const std::string cut = ",fault=unplug:" + std::to_string(kConnectBytes + kFlashBytesBeforeEnd + 1);
+
+  const NavkctlRun run = runNavkctl({sim + cut, "--yes", "--json", "connect", "flash", firmware}, dir);
+
+  EXPECT_EQ(run.exitCode, 4) << run.err;
+  EXPECT_THAT(run.errLines(), Contains("Programmierung fehlgeschlagen!"));
+  EXPECT_THAT(run.errLines(), Not(Contains("Programmierung erfolgreich!")));
+  const std::vector<Json> objects = parseObjects(run);
+  ASSERT_EQ(objects.size(), 2u);
+  EXPECT_EQ(text(objects[1], "transfer"), "end-command-failed");
+  EXPECT_EQ(text(objects[1], "outcome"), "no-answer");
+
+  // The unit starts its bootloader, which does not answer a connect.
+  const NavkctlRun again = runNavkctl({sim, "connect"}, dir);
+  EXPECT_EQ(again.exitCode, 4);
+  EXPECT_THAT(again.outLines(), Contains("NICHT verbunden(1) !"));
+}
+
+TEST(NavkctlTruth, AFailureSaysWhatCameBackNotJustThatNothingDid) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string reason;  // the tool's own line on stderr
+  };
+  const Case cases[] = {
+      {{"--simulate=fast,fault=silent", "connect"}, "connect: the device did not answer the connect request"},
+      {{"--simulate=fast,fault=short:1", "connect"},
+       "connect: the device's answer to the connect request was short: 4 of 5 bytes"},
+      {{"--simulate=fast,fault=checksum", "connect"},
+       "connect: the device answered the connect request with a wrong checksum"},
+      {{"--simulate=fast,fault=unplug:0", "connect"}, "connect: the adapter failed while connecting"},
+      {{"--simulate=fast,fault=readpair", "connect", "info"},
+       "info: no valid answer to the info query (wrong checksum)"},
+      {{"--simulate=fast", "read"}, "read: no valid read-all reply after 3 attempts (no answer)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    TempDir dir;
+    const NavkctlRun run = runNavkctl(c.args, dir);
+    EXPECT_EQ(run.exitCode, 4);
+    EXPECT_THAT(run.errLines(), Contains("navkctl: " + c.reason));
+  }
+}
+
+// The byte at `address` as a fresh run on the same unit reads it.
+std::optional<int> byteOnTheUnit(const std::string& sim, int address, const TempDir& dir) {
+  const NavkctlRun run = runNavkctl({sim, "--json", "connect", "eeprom", "read", std::to_string(address)}, dir);
+  const std::vector<Json> objects = parseObjects(run);
+  if (run.exitCode != 0 || objects.size() != 2) return std::nullopt;
+  const cJSON* bytes = member(objects[1], "bytes");
+  return static_cast<int>(number(cJSON_GetArrayItem(bytes, 0), "value"));
+}
+
+TEST(NavkctlTruth, AnEepromWriteSucceedsOnlyWhenTheByteReadsBack) {
+  struct Case {
+    const char* fault;
+    int exitCode;
+    std::optional<int> readBack;  // in the JSON report
+    int held;                     // what the unit holds at address 30 afterwards
+  };
+  const Case cases[] = {
+      {"", 0, 77, 77},
+      {"nowrite", 5, 0xFF, 0xFF},           // memory 28..253 starts erased
+      {"readpair", 4, std::nullopt, 77},    // taken, but the read-back is inconsistent
+      {"unplug:10", 4, std::nullopt, 0xFF}, // the adapter vanishes one byte into the frame
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    TempDir dir;
+    const std::string sim = "--simulate=fast,state=" + dir.file("unit.state");
+    const std::string fault = *c.fault ? std::string(",fault=") + c.fault : "";
+
+    const NavkctlRun run = runNavkctl({sim + fault, "--yes", "--json", "connect", "eeprom", "write", "30", "77"}, dir);
+
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    const std::vector<Json> objects = parseObjects(run);
+    ASSERT_EQ(objects.size(), 2u);
+    const cJSON* readBack = member(objects[1], "readBack");
+    if (c.readBack) {
+      EXPECT_EQ(number(objects[1].get(), "readBack"), *c.readBack);
+    } else {
+      EXPECT_TRUE(cJSON_IsNull(readBack));
+    }
+    EXPECT_EQ(byteOnTheUnit(sim, 30, dir), c.held);
+  }
+}
+
+}  // namespace
+}  // namespace navk::test
