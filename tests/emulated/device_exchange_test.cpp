@@ -81,7 +81,7 @@ TEST_F(EmulatedAdapterTest, SendAllWritesTheBlockAndVerifiesItWithARead) {
   wanted[addr::kTempKompFaktor] = static_cast<std::uint8_t>(wanted[addr::kTempKompFaktor] + 1);
   session.block = wanted;
 
-  ASSERT_TRUE(ops.sendAll());
+  ASSERT_TRUE(ops.sendAll().succeeded());
   EXPECT_EQ(firstParameters(*a.chip().device()), wanted);
   EXPECT_EQ(session.block, wanted);
   EXPECT_EQ(console.lines.back(), "Die Einstellungen wurden übertragen!");

@@ -46,7 +46,7 @@ class EmulatedAdapterTest : public ::testing::Test {
 
   bool connect(std::uint32_t portId) {
     link.setComPort(portId);
-    return ops.connect();
+    return ops.connect().status == ConnectStatus::Connected;
   }
 
   static long long msSince(std::chrono::steady_clock::time_point start) {

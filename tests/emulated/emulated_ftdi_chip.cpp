@@ -252,7 +252,11 @@ void EmulatedFtdiChip::updatePins() {
   if (uartUnderstood_) {
     line_.setPins(levels);
   } else {
-    device_->onPins(levels, clock_.now());
+    // What the device sends at once is framed as the chip does not read it.
+    struct Unheard : sim::LineOutput {
+      void send(std::span<const std::uint8_t>, Clock::TimePoint) override {}
+    } unheard;
+    device_->onPins(levels, clock_.now(), unheard);
   }
 }
 

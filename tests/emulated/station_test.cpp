@@ -46,7 +46,7 @@ TEST_F(EmulatedAdapterTest, TwoUnitsConnectAndReadAtOnceEachThroughItsOwnDriver)
       threads.emplace_back([&, i] {
         Unit& u = *units[i];
         u.link.setComPort(5001 + static_cast<std::uint32_t>(i));
-        u.connected = u.ops.connect();
+        u.connected = u.ops.connect().status == ConnectStatus::Connected;
         u.read = u.ops.readAll();
         u.link.closeProgramHandle();
       });
