@@ -14,6 +14,9 @@ packages=(
   # The emulated-adapter tests (tests/emulated) build against libumockdev
   # and run under umockdev's preload library, which the package umockdev holds.
   umockdev libumockdev-dev
+  # Qt's own texts in the standard dialogs ("Ja"/"Nein", the file dialogs) in
+  # the program's language: the running window and its language tests.
+  qt6-translations-l10n
   # The window tests on a real X server (tests/x11) and the screenshots in
   # docs/images: a virtual X server and a window manager.
   xvfb xauth openbox

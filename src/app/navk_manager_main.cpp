@@ -17,6 +17,7 @@
 #include "ui/form2.h"
 #include "ui/guarded_application.h"
 #include "ui/qt_dialogs.h"
+#include "ui/window_language.h"
 
 // Outside any namespace: Q_INIT_RESOURCE declares the resource function
 // where it stands.
@@ -49,13 +50,16 @@ static int run(int argc, char** argv) {
   Q_INIT_RESOURCE(navk_ui);  // the resources live in a static library
   QApplication::setWindowIcon(QIcon(":/navk-manager.png"));
   navk::bindCatalogue(navk::app::localeDir());
+  // The window selects its language when it is made; what it says before
+  // then is in the language chosen here.
+  navk::ui::selectWindowLanguage(options.language.empty() ? navk::defaultLanguage() : options.language);
   navk::ui::QtDialogs dialogs;
   app.setErrorHandler([&dialogs](const std::string& text) { dialogs.error(text); });
   navk::QtPreferenceStore preferences;
 
   std::unique_ptr<navk::ui::TForm1> form1;
   try {
-    form1 = std::make_unique<navk::ui::TForm1>(navk::ui::FormServices{link, dialogs, preferences, nullptr});
+    form1 = std::make_unique<navk::ui::TForm1>(navk::ui::FormServices{link, dialogs, preferences, nullptr, {}, options.language});
   } catch (const navk::PreferenceError& e) {
     dialogs.error(e.what());
     return 1;

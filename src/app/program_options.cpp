@@ -2,10 +2,12 @@
 
 #include <cstring>
 
+#include "platform/i18n.h"
+
 namespace navk::app {
 
 const char* const kUsage =
-    "Usage: navk-manager [--simulate[=OPTIONS]] [--trace FILE]\n"
+    "Usage: navk-manager [--simulate[=OPTIONS]] [--trace FILE] [--language CODE]\n"
     "\n"
     "Setup tool for Navk sensor devices on an FTDI USB serial adapter.\n"
     "\n"
@@ -14,6 +16,8 @@ const char* const kUsage =
     "                        (see docs/simulator.md), e.g. --simulate=hwid=300,fault=checksum\n"
     "  --trace FILE          write every event on the line to FILE (with real adapters:\n"
     "                        what the program sent and received)\n"
+    "  --language CODE       the language of the window and its dialogs: de (the\n"
+    "                        default) or en; the window keeps it for later starts\n"
     "  --help                show this text and exit\n"
     "  --version             show the program version and exit\n";
 
@@ -31,6 +35,10 @@ ParsedOptions parseProgramOptions(int argc, char** argv) {
       o.traceFile = argv[++i];
     } else if (arg.rfind("--trace=", 0) == 0) {
       o.traceFile = arg.substr(std::strlen("--trace="));
+    } else if (arg == "--language" || arg.rfind("--language=", 0) == 0) {
+      if (arg == "--language" && i + 1 >= argc) return {std::nullopt, "--language needs a language code"};
+      o.language = arg == "--language" ? argv[++i] : arg.substr(std::strlen("--language="));
+      if (const std::string problem = languageProblem(o.language); !problem.empty()) return {std::nullopt, problem};
     } else if (arg == "--help" || arg == "-h") {
       o.help = true;
     } else if (arg == "--version") {

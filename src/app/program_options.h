@@ -6,11 +6,12 @@
 namespace navk::app {
 
 // The command line of the window program:
-//   navk-manager [--simulate[=OPTIONS]] [--trace FILE] [--help] [--version]
+//   navk-manager [--simulate[=OPTIONS]] [--trace FILE] [--language CODE] [--help] [--version]
 struct ProgramOptions {
   bool simulate = false;
   std::string simulateOptions;  // the text after "--simulate="
   std::string traceFile;
+  std::string language;  // empty: the one the window stored, German at first
   bool help = false;
   bool version = false;
 };

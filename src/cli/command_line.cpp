@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/i18n.h"
+
 namespace navk::cli {
 
 namespace {
@@ -88,6 +90,11 @@ class Parser {
     } else if (named(arg, "--log")) {
       if (auto v = optionValue(arg, "--log")) options_.logFile = *v;
       if (options_.logFile.empty()) fail("--log needs a file name");
+    } else if (named(arg, "--language")) {
+      if (auto v = optionValue(arg, "--language")) {
+        options_.language = *v;
+        if (const std::string problem = languageProblem(*v); !problem.empty()) fail(problem);
+      }
     } else if (named(arg, "--catalogue")) {
       catalogueOption(arg);
     } else if (named(arg, "--bin")) {

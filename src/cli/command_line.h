@@ -54,6 +54,7 @@ struct GlobalOptions {
   bool simulate = false;
   std::string simulateOptions;  // the text after "--simulate="
   std::string traceFile;
+  std::string language;  // of the console lines; empty: German
   bool yes = false;
   bool verbose = false;
   bool json = false;

@@ -10,7 +10,7 @@ const char* const kManual =
 
 SYNOPSIS
     navkctl [--port ID|all|ID,ID,...] [--simulate[=OPTIONS]] [--trace FILE]
-            [--log FILE] [--yes] [--verbose] [--json]
+            [--log FILE] [--language CODE] [--yes] [--verbose] [--json]
             COMMAND [ARGS] [COMMAND [ARGS] ...]
     navkctl --help | --version
 
@@ -27,10 +27,11 @@ DESCRIPTION
     shows the loader's message) and the ID of id (it must be in the
     catalogue). A run that cannot finish sends nothing.
 
-    Console lines go to stdout, or to stderr with --json. The tool's own
-    messages (English) go to stderr and start with "navkctl:". Questions the
-    window would ask are answered Yes by --yes; without it, the commands that
-    would ask are refused.
+    Console lines go to stdout, or to stderr with --json; they are German,
+    as in the window, unless --language chooses another language. The
+    tool's own messages (English) go to stderr and start with "navkctl:".
+    Questions the window would ask are answered Yes by --yes; without it,
+    the commands that would ask are refused.
 
     A production station runs the same command list on several adapters at
     once with --port all or --port ID,ID,...: each unit in its own session,
@@ -64,6 +65,8 @@ OPTIONS
                        adapters=4,unit3.fault=nowrite,unit3.state=u3.state.
     --trace FILE       write every event on the line to FILE (with real adapters:
                        what the program sent and received).
+    --language CODE    the language of the console lines: de (the default,
+                       whatever the system's locale) or en.
     -y, --yes          confirm the commands that write to the device (send,
                        flash, id, eeprom write) and answer their questions Yes.
     -v, --verbose      byte dumps in the console lines, as the window's verbose

@@ -42,7 +42,7 @@ int run(int argc, char** argv) {
     return exitStatus(ExitCode::Usage);
   }
   navk::bindCatalogue(navk::app::localeDir());
-  navk::selectLanguage("de");
+  navk::selectLanguage(invocation.options.language.empty() ? navk::defaultLanguage() : invocation.options.language);
 
   const ExitCode code = station ? runStation(invocation, *backend, stdout, stderr)
                                : runSingle(invocation, *backend, stdout, stderr);

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 namespace navk {
@@ -26,6 +27,25 @@ void selectLanguage(const std::string& language) {
   setenv("LANGUAGE", language.c_str(), 1);
   // Catalogues already loaded for another language are dropped.
   textdomain(textdomain(nullptr));
+}
+
+namespace {
+// "de,en": the first is the language of the texts.
+constexpr std::string_view kLanguages = NAVK_LANGUAGES;
+}  // namespace
+
+std::string defaultLanguage() { return std::string(kLanguages.substr(0, kLanguages.find(','))); }
+
+std::string languageProblem(const std::string& language) {
+  std::string_view rest = kLanguages;
+  while (!rest.empty()) {
+    const std::size_t comma = rest.find(',');
+    if (rest.substr(0, comma) == language) return "";
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+  }
+  std::string known(kLanguages);
+  for (std::size_t at = known.find(','); at != std::string::npos; at = known.find(',', at + 2)) known.replace(at, 1, ", ");
+  return "unknown language '" + language + "' (languages: " + known + ")";
 }
 
 const char* tr(const char* msgid) { return dgettext(kTextDomain, msgid); }

@@ -14,6 +14,13 @@ void bindCatalogue(const std::string& localeDir);
 // Selects the language of the messages ("de").
 void selectLanguage(const std::string& language);
 
+// The language the texts are written in, which both programs use unless
+// another one is chosen.
+std::string defaultLanguage();
+// Empty when the build made a catalogue for the language, else why it cannot
+// be chosen (naming the languages that can).
+std::string languageProblem(const std::string& language);
+
 // The translated text (the text itself when the catalogue has none).
 const char* tr(const char* msgid);
 

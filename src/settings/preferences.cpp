@@ -34,6 +34,14 @@ std::optional<std::int32_t> readInt(PreferenceStore& store, const std::string& n
   return value;
 }
 
+std::optional<std::string> readString(PreferenceStore& store, const std::string& name) {
+  std::string value;
+  const auto status = store.readString(name, value);
+  if (status == PreferenceStore::Read::Missing) return std::nullopt;
+  if (status != PreferenceStore::Read::Ok) throw ReadFailure{readFailureText(status, name)};
+  return value;
+}
+
 Preferences readValues(PreferenceStore& store) {
   Preferences p;
   if (auto v = readInt(store, "ComPort")) p.comPort = static_cast<std::uint32_t>(*v);
@@ -43,13 +51,8 @@ Preferences readValues(PreferenceStore& store) {
   for (int n = 0; n < kParameterCount; ++n) {
     if (auto v = readInt(store, "Setup" + std::to_string(n))) p.setup[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>(*v & 0xFF);
   }
-  std::string path;
-  const auto status = store.readString("edPfadID", path);
-  if (status == PreferenceStore::Read::Ok) {
-    p.idPath = path;
-  } else if (status != PreferenceStore::Read::Missing) {
-    throw ReadFailure{readFailureText(status, "edPfadID")};
-  }
+  if (auto v = readString(store, "edPfadID")) p.idPath = *v;
+  if (auto v = readString(store, "Language")) p.language = *v;
   return p;
 }
 
@@ -75,11 +78,12 @@ PreferencesRead readPreferences(PreferenceStore& store) {
 }
 
 void writePreferences(PreferenceStore& store, std::uint32_t comPort, int comPortIndex, const ParameterBlock& block,
-                      const std::string& idPath) {
+                      const std::string& idPath, const std::string& language) {
   openKey(store);
   std::vector<PreferenceValue> values{{"ComPort", static_cast<std::int32_t>(comPort)}, {"ComPortIndex", comPortIndex}};
   for (int n = 0; n < kParameterCount; ++n) values.push_back({"Setup" + std::to_string(n), block[static_cast<std::size_t>(n)]});
   values.push_back({"edPfadID", idPath});
+  values.push_back({"Language", language});
   write(store, values);
 }
 

@@ -29,6 +29,7 @@ struct Preferences {
   bool extendedMode = false;
   std::array<std::optional<std::uint8_t>, kParameterCount> setup{};  // only the stored bytes
   std::string idPath = "ID.txt";
+  std::string language;  // of the window's texts; empty: the texts as written
 };
 
 // What the start-up read found.
@@ -46,11 +47,12 @@ struct PreferencesRead {
 // PreferenceError only when the key cannot be made.
 PreferencesRead readPreferences(PreferenceStore& store);
 
-// Writes the port choice, all 28 block bytes and the ID-file path in one
-// write of the store. Throws PreferenceError ("Konnte Daten für '<name>'
-// nicht setzen") naming the first value that could not be stored.
+// Writes the port choice, all 28 block bytes, the ID-file path and the
+// window's language in one write of the store. Throws PreferenceError
+// ("Konnte Daten für '<name>' nicht setzen") naming the first value that
+// could not be stored.
 void writePreferences(PreferenceStore& store, std::uint32_t comPort, int comPortIndex, const ParameterBlock& block,
-                      const std::string& idPath);
+                      const std::string& idPath, const std::string& language);
 
 // The console commands store "Warning" and "Admin" themselves, as 0 or 1.
 void writeSwitch(PreferenceStore& store, const char* name, bool on);

@@ -20,6 +20,7 @@
 #include "platform/i18n.h"
 #include "settings/preferences.h"
 #include "ui/form2.h"
+#include "ui/window_language.h"
 #include "ui/window_texts.h"
 
 namespace navk::ui {
@@ -38,7 +39,8 @@ TForm1::TForm1(FormServices services)
         // window next moves or is resized.
         const QMargins m = w.windowHandle() ? w.windowHandle()->frameMargins() : QMargins();
         return m.left() + m.right();
-      }) {
+      }),
+      language_(std::move(services.language)) {
   buildControls();
   console_ = std::make_unique<MemoConsole>(*Memo1);
   session_ = std::make_unique<Session>(link_, *console_, dialogs_);
@@ -113,10 +115,15 @@ void TForm1::applyPreferences() {
     if (p.setup[static_cast<std::size_t>(n)]) session_->block[static_cast<std::size_t>(n)] = *p.setup[static_cast<std::size_t>(n)];
   }
   edPfadID->setText(QString::fromStdString(p.idPath));
+  if (language_.empty()) language_ = p.language.empty() ? defaultLanguage() : p.language;
+  if (const std::string problem = languageProblem(language_); !problem.empty()) {
+    dialogs_.error(problem);
+    language_ = defaultLanguage();
+  }
 }
 
 void TForm1::FormCreate() {
-  selectLanguage("de");
+  selectWindowLanguage(language_);
   translateWindowTexts(this);
 }
 
@@ -145,7 +152,8 @@ bool TForm1::FormClose() {
   comPortIndex_ = cbCom->currentIndex();
   if (!set_var()) return false;
   try {
-    writePreferences(preferences_, link_.comPort(), comPortIndex_, session_->block, edPfadID->text().toStdString());
+    writePreferences(preferences_, link_.comPort(), comPortIndex_, session_->block, edPfadID->text().toStdString(),
+                     language_);
   } catch (const PreferenceError& e) {
     // The operator is told; the window still closes and gives the adapter
     // back, rather than trapping the operator in a window that cannot close.

@@ -42,6 +42,9 @@ struct FormServices {
   // How much wider than its client area the window system's frame makes the
   // window; read from the frame geometry when empty.
   std::function<int(const QWidget&)> frameWidth = {};
+  // The language of the window's texts chosen for this run (and kept for the
+  // next ones); the stored one when empty.
+  std::string language = {};
 };
 
 // The main window. Its methods are the event handlers, named after the control
@@ -263,6 +266,7 @@ class TForm1 : public QWidget, private DeviceView, private IdProgrammingView, pr
   std::unique_ptr<DeviceOperations> ops_;
   TForm2* form2_ = nullptr;
   int comPortIndex_ = 0;
+  std::string language_;  // of the window's texts, stored at shutdown
   bool shownOnce_ = false;
   int outerWidth_ = kNormalWidth;
 };

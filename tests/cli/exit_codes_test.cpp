@@ -36,6 +36,7 @@ struct FailureCase {
 
 const std::vector<FailureCase> kCases = {
     {"UnknownOption", {"--simulate=fast", "connect", "--colour"}, 2, "unknown option --colour", true},
+    {"UnknownLanguage", {"--simulate=fast", "--language", "fr", "connect"}, 2, "unknown language 'fr' (languages: de, en)", true},
     {"RegisterWrite", {"--simulate=fast", "--yes", "eeprom", "write", "254", "1"}, 2, "ADDR must be a number from 0 to 253", true},
     {"IdOutOfRange", {"--simulate=fast", "--yes", "id", "65536", "--catalogue", kCatalogue}, 2, "0 to 65535", true},
     {"SendBeforeRead", {"--simulate=fast", "--yes", "send", kSettings}, 2, "put connect or read before it", true},

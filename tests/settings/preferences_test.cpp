@@ -47,10 +47,10 @@ TEST(Preferences, ShutdownWritesEveryValueInOneWriteOfTheStore) {
   RecordingStore store;
   ParameterBlock block{};
   block[27] = 200;
-  writePreferences(store, 4000000000u, -1, block, "/data/ids.json");
+  writePreferences(store, 4000000000u, -1, block, "/data/ids.json", "en");
   ASSERT_EQ(store.writes.size(), 1u);
   const std::vector<PreferenceValue>& values = store.writes[0];
-  ASSERT_EQ(values.size(), 31u);
+  ASSERT_EQ(values.size(), 32u);
   EXPECT_EQ(values[0].name, "ComPort");
   EXPECT_EQ(std::get<std::int32_t>(values[0].value), static_cast<std::int32_t>(4000000000u));
   EXPECT_EQ(values[1].name, "ComPortIndex");
@@ -59,10 +59,12 @@ TEST(Preferences, ShutdownWritesEveryValueInOneWriteOfTheStore) {
   EXPECT_EQ(std::get<std::int32_t>(values[29].value), 200);
   EXPECT_EQ(values[30].name, "edPfadID");
   EXPECT_EQ(std::get<std::string>(values[30].value), "/data/ids.json");
+  EXPECT_EQ(values[31].name, "Language");
+  EXPECT_EQ(std::get<std::string>(values[31].value), "en");
 
   store.failWritesAt = "ComPortIndex";
   try {
-    writePreferences(store, 1, 0, block, "x");
+    writePreferences(store, 1, 0, block, "x", "de");
     FAIL() << "a failed write must be reported";
   } catch (const PreferenceError& e) {
     EXPECT_STREQ(e.what(), "Konnte Daten für 'ComPortIndex' nicht setzen");
@@ -79,6 +81,7 @@ TEST(Preferences, AValueThatCannotBeReadGivesOneMessageAndTheDefaults) {
       {"ComPort", PreferenceStore::Read::Failed, "Konnte Daten für 'ComPort' nicht holen"},
       {"Setup12", PreferenceStore::Read::WrongType, "Ungültiger Datentyp für 'Setup12'"},
       {"edPfadID", PreferenceStore::Read::Failed, "Konnte Daten für 'edPfadID' nicht holen"},
+      {"Language", PreferenceStore::Read::WrongType, "Ungültiger Datentyp für 'Language'"},
   };
   for (const Case& c : cases) {
     RecordingStore store;
@@ -135,7 +138,7 @@ TEST_F(QtStoreTest, AFailedWriteSpoilsNoLaterOneAndIsNotStoredBehindTheProgramsB
 
       // A fresh status: the next writes succeed, and the value that failed
       // is not among what they store.
-      writePreferences(store, 5, 0, ParameterBlock{}, "ids.json");
+      writePreferences(store, 5, 0, ParameterBlock{}, "ids.json", "de");
       writeSwitch(store, "Admin", true);
       return "";
     } catch (const std::exception& e) {
@@ -157,14 +160,17 @@ TEST_F(QtStoreTest, AMalformedFileGivesTheDefaultsAndIsKeptAsideBeforeTheFirstWr
   EXPECT_EQ(read.values.comPort, 1u);
   EXPECT_EQ(test::readBytes(file), malformed) << "nothing is changed before a write";
 
-  writePreferences(store, 3, 0, ParameterBlock{}, "ids.json");
+  writePreferences(store, 3, 0, ParameterBlock{}, "ids.json", "en");
   EXPECT_EQ(store.setAsideLocation().toStdString(), file + ".unreadable");
   EXPECT_EQ(test::readBytes(file + ".unreadable"), malformed);
   EXPECT_EQ(value("ComPort"), "3");
   EXPECT_EQ(value("edPfadID"), "ids.json");
 
   QtPreferenceStore again(QString::fromStdString(file));
-  EXPECT_EQ(readPreferences(again).problem, "") << "the new file reads";
+  const PreferencesRead reread = readPreferences(again);
+  EXPECT_EQ(reread.problem, "") << "the new file reads";
+  EXPECT_EQ(reread.values.language, "en");
+  EXPECT_EQ(reread.values.idPath, "ids.json");
 }
 
 TEST_F(QtStoreTest, AFileTheUserMayNotReadIsKeptAsideToo) {

@@ -36,6 +36,10 @@ class FormFixture : public ::testing::Test {
   ui::VirtualPollTimer* timer = nullptr;
   // The window system's frame as the window would read it; the real one when empty.
   std::function<int(const QWidget&)> frameWidth;
+  // The language chosen on the command line; none when empty.
+  std::string language;
+  // The dialogs the window shows; the scripted ones when empty.
+  Dialogs* windowDialogs = nullptr;
 
   QString prefsFile() const { return dir.filePath("Navk.conf"); }
 
@@ -52,7 +56,8 @@ class FormFixture : public ::testing::Test {
     if (!prefs) prefs = std::make_unique<QtPreferenceStore>(prefsFile());
     auto pollTimer = std::make_unique<ui::VirtualPollTimer>(clock);
     timer = pollTimer.get();
-    form = std::make_unique<ui::TForm1>(ui::FormServices{*link, dialogs, *prefs, std::move(pollTimer), frameWidth});
+    form = std::make_unique<ui::TForm1>(ui::FormServices{*link, windowDialogs ? *windowDialogs : dialogs, *prefs,
+                                                         std::move(pollTimer), frameWidth, language});
     form2 = std::make_unique<ui::TForm2>(form->session());
     form->setEepromWindow(form2.get());
     QObject::connect(form->Memo1, &ui::ConsoleMemo::lineAppended, [this](const QString& l) { history << l; });
