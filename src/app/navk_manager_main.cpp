@@ -55,7 +55,8 @@ static int run(int argc, char** argv) {
 
   std::unique_ptr<navk::ui::TForm1> form1;
   try {
-    form1 = std::make_unique<navk::ui::TForm1>(navk::ui::FormServices{link, dialogs, preferences, nullptr});
+    form1 = std::make_unique<navk::ui::TForm1>(navk::ui::FormServices{
+        link, dialogs, preferences, nullptr, {}, std::make_unique<navk::ui::ThreadedOperationRunner>()});
   } catch (const navk::PreferenceError& e) {
     dialogs.error(e.what());
     return 1;
