@@ -35,6 +35,9 @@ class ForwardingDriver : public AdapterDriver {
   DriverStatus getDeviceInfoDetail(int index, DeviceDetail& detail) override {
     return inner_.getDeviceInfoDetail(index, detail);
   }
+  DriverStatus peekEeprom(int index, std::uint32_t wordAddress, std::uint16_t& word) override {
+    return inner_.peekEeprom(index, wordAddress, word);
+  }
   DriverStatus open(int index, AdapterHandle& handle) override {
     const DriverStatus s = inner_.open(index, handle);
     move(hintsAtOpen);
