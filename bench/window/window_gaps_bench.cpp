@@ -94,7 +94,9 @@ struct Window {
     prefs = std::make_unique<navk::QtPreferenceStore>(dir.filePath("Navk.conf"));
     dialogs.hexFile = dir.filePath("fw.hex").toStdString();
     writeFirmwareHex(dialogs.hexFile);
-    form = std::make_unique<navk::ui::TForm1>(navk::ui::FormServices{*link, dialogs, *prefs, nullptr});
+    // The operations on their worker thread, as in the program.
+    form = std::make_unique<navk::ui::TForm1>(navk::ui::FormServices{
+        *link, dialogs, *prefs, nullptr, {}, std::make_unique<navk::ui::ThreadedOperationRunner>()});
     form2 = std::make_unique<navk::ui::TForm2>(form->session());
     form->setEepromWindow(form2.get());
     form->show();
@@ -102,7 +104,7 @@ struct Window {
 };
 
 // Whether the operation a click started has ended.
-bool idle(navk::ui::TForm1&) { return true; }
+bool idle(navk::ui::TForm1& form) { return !form.runner().busy(); }
 
 // Runs `start` from the event loop and handles events until `done`; returns
 // the largest gap between two ticks of the 10 ms timer meanwhile, in ms.
@@ -125,7 +127,7 @@ qint64 largestGap(const std::function<void()>& start, const std::function<bool()
     start();
     started = true;
   });
-  while (!started || !done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, kTickMs);
+  while (!started || !done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   const qint64 now = elapsed.elapsed();
   largest = std::max(largest, now - lastTick);
   return largest;
@@ -134,13 +136,6 @@ qint64 largestGap(const std::function<void()>& start, const std::function<bool()
 // Clicks the button and waits until what it started has ended.
 qint64 clickGap(navk::ui::TForm1& form, QAbstractButton* button) {
   return largestGap([button] { button->click(); }, [&form] { return idle(form); });
-}
-
-// Handles events for `ms` real milliseconds.
-void runFor(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, kTickMs);
 }
 
 }  // namespace
@@ -167,7 +162,7 @@ int main(int argc, char** argv) {
 
   {
     Window w("");
-    runFor(100);  // the port search of the shown window
+    largestGap([] {}, [&] { return idle(*w.form); });  // the port search of the shown window
     took.start();
     const qint64 connect = clickGap(*w.form, w.form->bbConnect);
     if (want("connect")) report("connect", w, connect);
@@ -179,7 +174,7 @@ int main(int argc, char** argv) {
             polled.start();
             w.form->sbAbfrage->click();
           },
-          [&] { return polled.elapsed() >= kPollingMs; });
+          [&] { return polled.elapsed() >= kPollingMs && idle(*w.form); });
       report("polling 10 s", w, polling);
       w.form->sbAbfrage->click();
       largestGap([] {}, [&] { return idle(*w.form); });
@@ -195,7 +190,7 @@ int main(int argc, char** argv) {
   }
   if (want("eeprom")) {
     Window w("devices=0");
-    runFor(100);
+    largestGap([] {}, [&] { return idle(*w.form); });
     w.form2->udAdrStart->setPosition(0);
     w.form2->udAdrEnd->setPosition(3);
     took.start();
