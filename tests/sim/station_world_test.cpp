@@ -51,7 +51,7 @@ UnitResult connectAndRead(sim::SimWorld& world, std::size_t unit) {
   DeviceOperations ops(session, deviceView);
   const Clock::TimePoint start = link.clock().now();
   UnitResult r;
-  r.connected = ops.connect();
+  r.connected = ops.connect().status == ConnectStatus::Connected;
   r.read = ops.readAll();
   r.took = link.clock().now() - start;
   link.closeProgramHandle();
