@@ -59,7 +59,8 @@ static int run(int argc, char** argv) {
 
   std::unique_ptr<navk::ui::TForm1> form1;
   try {
-    form1 = std::make_unique<navk::ui::TForm1>(navk::ui::FormServices{link, dialogs, preferences, nullptr, {}, options.language});
+    form1 = std::make_unique<navk::ui::TForm1>(navk::ui::FormServices{
+        link, dialogs, preferences, nullptr, {}, options.language, std::make_unique<navk::ui::ThreadedOperationRunner>()});
   } catch (const navk::PreferenceError& e) {
     dialogs.error(e.what());
     return 1;

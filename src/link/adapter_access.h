@@ -106,6 +106,7 @@ class AdapterAccess {
   // Told whether an open attempt by EnsureAdapterOpen succeeded.
   using OpenObserver = std::function<void(bool opened)>;
   void setOpenObserver(OpenObserver observer) { openObserver_ = std::move(observer); }
+  bool hasOpenObserver() const { return static_cast<bool>(openObserver_); }
 
   // Where adapter problems are told (nullptr: nowhere).
   void setProblemConsole(Console* console) { problemConsole_ = console; }

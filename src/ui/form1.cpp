@@ -40,16 +40,24 @@ TForm1::TForm1(FormServices services)
         const QMargins m = w.windowHandle() ? w.windowHandle()->frameMargins() : QMargins();
         return m.left() + m.right();
       }),
-      language_(std::move(services.language)) {
+      language_(std::move(services.language)),
+      runner_(services.runner ? std::move(services.runner) : std::make_unique<InlineOperationRunner>()) {
+  runner_->onIdle = [this] { operationEnded(); };
   buildControls();
   console_ = std::make_unique<MemoConsole>(*Memo1);
-  session_ = std::make_unique<Session>(link_, *console_, dialogs_);
-  ops_ = std::make_unique<DeviceOperations>(*session_, static_cast<DeviceView&>(*this));
+  guiConsole_ = std::make_unique<GuiConsole>(gui_, *console_);
+  session_ = std::make_unique<Session>(link_, *guiConsole_, guiDialogs_);
+  ops_ = std::make_unique<DeviceOperations>(*session_, deviceView_);
   Timer1 = services.timer ? std::move(services.timer) : std::make_unique<QtPollTimer>();
   Timer1->onTimer = [this] { Timer1Timer(); };
-  link_.setOpenObserver([this](bool opened) { setColour(cbCom, opened ? kPureGreen : kPureRed); });
+  // Made before anything that can throw: the adapter layer outlives the
+  // window and must not keep a call into it.
+  openObserver_.emplace(link_, [this](bool opened) {
+    gui_.post([this, opened] { setColour(cbCom, opened ? kPureGreen : kPureRed); });
+  });
   ops_->setConnectLookup([this](unsigned hardwareId) {
-    showCatalogueLine(connectCatalogueLine(edPfadID->text().toStdString(), hardwareId, *console_));
+    const std::string path = gui_.ask([this] { return edPfadID->text().toStdString(); });
+    deviceView_.showCatalogueLine(connectCatalogueLine(path, hardwareId, *guiConsole_));
   });
   connectHandlers();
 
@@ -60,7 +68,12 @@ TForm1::TForm1(FormServices services)
   FormCreate();
 }
 
-TForm1::~TForm1() { link_.setOpenObserver(nullptr); }
+TForm1::~TForm1() = default;
+
+void TForm1::setEepromWindow(TForm2* form2) {
+  form2_ = form2;
+  if (form2_) form2_->runOn(*runner_);
+}
 
 void TForm1::connectHandlers() {
   connect(bbSearchCom, &QPushButton::clicked, this, &TForm1::bbSearchComClick);
@@ -141,11 +154,31 @@ void TForm1::FormShow() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+  if (const std::optional<OperationKind> running = runner_->running()) {
+    event->ignore();
+    if (leavesDeviceBrokenWhenInterrupted(*running)) {
+      dialogs_.info(*running == OperationKind::Update
+                        ? navk::tr("Das Programm kann erst nach dem Update beendet werden!\n\nWird ein laufendes "
+                                   "Update unterbrochen,\nso ist das Gerät nicht mehr funktionsfähig!\n")
+                        : navk::tr("Das Programm kann erst nach der Übertragung beendet werden!\n\nWird eine "
+                                   "laufende Übertragung unterbrochen,\nso ist das Gerät nur halb beschrieben!\n"));
+    } else {
+      // A read or query: the window closes as soon as it has ended.
+      closeWhenIdle_ = true;
+    }
+    return;
+  }
   if (FormClose()) {
     event->accept();
+    if (form2_) form2_->close();
   } else {
     event->ignore();
   }
+}
+
+void TForm1::operationEnded() {
+  if (!pendingCommands_.empty()) runConsoleCommands(std::exchange(pendingCommands_, {}));
+  if (std::exchange(closeWhenIdle_, false)) close();
 }
 
 bool TForm1::FormClose() {
@@ -232,8 +265,17 @@ void TForm1::setExtendedMode(bool on) {
 // ---- port search ----
 
 void TForm1::bbSearchComClick() {
-  ops_->forgetDevice();
-  const std::vector<PortEntry> ports = searchPorts(link_, *console_);
+  auto ports = std::make_shared<std::vector<PortEntry>>();
+  runner_->start(
+      OperationKind::PortSearch,
+      [this, ports] {
+        ops_->forgetDevice();
+        *ports = searchPorts(link_, *guiConsole_);
+      },
+      [this, ports] { showPorts(*ports); });
+}
+
+void TForm1::showPorts(const std::vector<PortEntry>& ports) {
   cbCom->clear();
   for (const PortEntry& p : ports) cbCom->addItem(QString::fromStdString(portIdText(p.portId)));
   if (cbCom->count() == 0) {
@@ -253,6 +295,13 @@ void TForm1::bbSearchComClick() {
 }
 
 void TForm1::cbComChange() {
+  if (runner_->busy()) {
+    // The running operation keeps its adapter; the list shows it again.
+    const int chosen = cbCom->findText(QString::fromStdString(portIdText(link_.comPort())));
+    if (chosen >= 0) cbCom->setCurrentIndex(chosen);
+    return;
+  }
+  // Nothing runs: the adapter layer is the window thread's for this moment.
   // Send waits for a read of the device on the adapter chosen now.
   ops_->forgetDevice();
   std::optional<std::string> selected;
@@ -262,15 +311,21 @@ void TForm1::cbComChange() {
 
 // ---- device operations ----
 
-void TForm1::bbConnectClick() { ops_->connect(); }
-void TForm1::bbDisconnectClick() { ops_->disconnect(); }
-void TForm1::bbReadClick() { ops_->readAll(); }
-void TForm1::bbReadVersionClick() { ops_->versionQuery(); }
-void TForm1::bInfoClick() { ops_->infoQuery(); }
-void TForm1::bbSendClick() { ops_->sendAll(); }
-void TForm1::bNeuEinmessenClick() { ops_->recalibrate(); }
+void TForm1::bbConnectClick() { runner_->start(OperationKind::Connect, [this] { ops_->connect(); }); }
+void TForm1::bbDisconnectClick() { runner_->start(OperationKind::Disconnect, [this] { ops_->disconnect(); }); }
+void TForm1::bbReadClick() { runner_->start(OperationKind::Read, [this] { ops_->readAll(); }); }
+void TForm1::bbReadVersionClick() { runner_->start(OperationKind::VersionQuery, [this] { ops_->versionQuery(); }); }
+void TForm1::bInfoClick() { runner_->start(OperationKind::InfoQuery, [this] { ops_->infoQuery(); }); }
+void TForm1::bbSendClick() { runner_->start(OperationKind::SendAll, [this] { ops_->sendAll(); }); }
+void TForm1::bNeuEinmessenClick() { runner_->start(OperationKind::Recalibrate, [this] { ops_->recalibrate(); }); }
 
 void TForm1::sbAbfrageClick() {
+  if (runner_->busy()) {
+    // Dropped like every click during an operation: the button shows the
+    // polling as it is.
+    sbAbfrage->setChecked(!sbAbfrage->isChecked());
+    return;
+  }
   if (sbAbfrage->isChecked()) {
     bbRead->setEnabled(false);
     Timer1->setEnabled(true);
@@ -292,10 +347,12 @@ void TForm1::sbAbfrageClick() {
 }
 
 void TForm1::Timer1Timer() {
+  // Another operation runs (the ID group stays usable while polling): the
+  // timer stays on and the next tick reads.
+  if (runner_->busy()) return;
   Timer1->setEnabled(false);
   bbRead->setEnabled(true);
-  bbReadClick();
-  bbRead->setEnabled(false);
+  runner_->start(OperationKind::Poll, [this] { ops_->readAll(); }, [this] { bbRead->setEnabled(false); });
 }
 
 // ---- what the operations show ----
@@ -318,8 +375,6 @@ void TForm1::clearColour(QWidget* w) {
 }
 
 void TForm1::setWindowEnabled(bool enabled) { setEnabled(enabled); }
-
-void TForm1::processEvents() { QCoreApplication::processEvents(); }
 
 void TForm1::setBusy(Operation op, bool busy) {
   switch (op) {

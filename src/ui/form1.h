@@ -3,6 +3,8 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "common/dialogs.h"
 #include "device/device_operations.h"
@@ -12,8 +14,11 @@
 #include "update/update_view.h"
 #include "settings/preference_store.h"
 #include "ui/charts.h"
+#include "ui/console_commands.h"
 #include "ui/console_memo.h"
 #include "ui/frame_watch.h"
+#include "ui/gui_proxies.h"
+#include "ui/operation_runner.h"
 #include "ui/poll_timer.h"
 #include "ui/radio_group.h"
 #include "ui/updown.h"
@@ -32,8 +37,9 @@ namespace navk::ui {
 class TForm2;
 
 // What the main window is built on: the adapter layer, the dialogs, the
-// preferences store and the polling timer. The program passes the real ones;
-// tests pass simulated adapters, scripted dialogs and a virtual timer.
+// preferences store, the polling timer and what runs the device operations.
+// The program passes the real ones; tests pass simulated adapters, scripted
+// dialogs, a virtual timer and (mostly) the inline runner.
 struct FormServices {
   AdapterAccess& link;
   Dialogs& dialogs;
@@ -45,11 +51,29 @@ struct FormServices {
   // The language of the window's texts chosen for this run (and kept for the
   // next ones); the stored one when empty.
   std::string language = {};
+  // The operations run inline, on the window's thread, when empty.
+  std::unique_ptr<OperationRunner> runner = {};
+};
+
+// Tells the adapter layer's open observer for as long as it lives.
+class OpenObserverRegistration {
+ public:
+  OpenObserverRegistration(AdapterAccess& link, AdapterAccess::OpenObserver observer) : link_(link) {
+    link_.setOpenObserver(std::move(observer));
+  }
+  ~OpenObserverRegistration() { link_.setOpenObserver(nullptr); }
+  OpenObserverRegistration(const OpenObserverRegistration&) = delete;
+  OpenObserverRegistration& operator=(const OpenObserverRegistration&) = delete;
+
+ private:
+  AdapterAccess& link_;
 };
 
 // The main window. Its methods are the event handlers, named after the control
 // and the event; they sequence the window's effects around the device
-// operations and show their results.
+// operations and show their results. The operations run through the
+// operation runner, one at a time; what they show reaches the window through
+// the proxies on its own thread.
 class TForm1 : public QWidget, private DeviceView, private IdProgrammingView, private UpdateView {
   Q_OBJECT
  public:
@@ -74,7 +98,10 @@ class TForm1 : public QWidget, private DeviceView, private IdProgrammingView, pr
   DeviceOperations& operations() { return *ops_; }
   Console& console() { return *console_; }
   PollTimer& timer() { return *Timer1; }
-  void setEepromWindow(TForm2* form2) { form2_ = form2; }
+  OperationRunner& runner() { return *runner_; }
+  // The EEPROM window runs its operations through this window's runner and
+  // closes with it.
+  void setEepromWindow(TForm2* form2);
   int outerWidth() const;
 
   // Handlers.
@@ -216,10 +243,14 @@ class TForm1 : public QWidget, private DeviceView, private IdProgrammingView, pr
   void showVersion(const Identity& id);
   void setColour(QWidget* w, const QColor& colour);
   void clearColour(QWidget* w);
+  // The adapter list the search found, on the window's thread.
+  void showPorts(const std::vector<PortEntry>& ports);
+  void runConsoleCommands(const std::vector<ConsoleCommand>& commands);
+  // An operation has ended: what waited for it runs now.
+  void operationEnded();
 
   // DeviceView.
   void setWindowEnabled(bool enabled) override;
-  void processEvents() override;
   void setBusy(Operation op, bool busy) override;
   void showBlock(ParameterBlock& block) override;
   bool takeBlock(ParameterBlock& block) override;
@@ -255,20 +286,33 @@ class TForm1 : public QWidget, private DeviceView, private IdProgrammingView, pr
   void setConsoleBackground(const QColor& colour);
 
   AdapterAccess& link_;
-  Dialogs& dialogs_;
+  Dialogs& dialogs_;  // for the window's own thread
   PreferenceStore& preferences_;
   std::function<int(const QWidget&)> frameWidth_;
   QWidget* surface_ = nullptr;
   std::unique_ptr<FrameWatch> frameWatch_;
   int placedWithFrame_ = -1;  // the frame the window was last centred with
   std::unique_ptr<MemoConsole> console_;
+  // What the operations use on their worker.
+  GuiThread gui_{*this};
+  std::unique_ptr<GuiConsole> guiConsole_;
+  GuiDialogs guiDialogs_{gui_, dialogs_};
+  GuiDeviceView deviceView_{gui_, *this};
+  GuiUpdateView updateView_{gui_, *this};
+  GuiIdProgrammingView idView_{gui_, *this};
   std::unique_ptr<Session> session_;
   std::unique_ptr<DeviceOperations> ops_;
+  std::optional<OpenObserverRegistration> openObserver_;
   TForm2* form2_ = nullptr;
   int comPortIndex_ = 0;
   std::string language_;  // of the window's texts, stored at shutdown
   bool shownOnce_ = false;
   int outerWidth_ = kNormalWidth;
+  // Console commands typed while an operation ran; carried out when it ends.
+  std::vector<ConsoleCommand> pendingCommands_;
+  bool closeWhenIdle_ = false;
+  // Last, so that its worker has stopped before anything it uses goes.
+  std::unique_ptr<OperationRunner> runner_;
 };
 
 }  // namespace navk::ui

@@ -54,8 +54,12 @@ void setHint(QWidget* w, const char* hint) { w->setToolTip(QString::fromUtf8(hin
 
 void setTextColour(QWidget* w, const QColor& colour, bool bold) {
   QPalette p = w->palette();
-  p.setColor(QPalette::WindowText, colour);
-  p.setColor(QPalette::ButtonText, colour);
+  // The disabled group keeps the style's grey: a disabled button must look
+  // disabled.
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    p.setColor(group, QPalette::WindowText, colour);
+    p.setColor(group, QPalette::ButtonText, colour);
+  }
   w->setPalette(p);
   if (bold) {
     QFont f = w->font();

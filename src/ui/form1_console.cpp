@@ -13,6 +13,15 @@ void TForm1::Memo1KeyDown() {
   // The text is taken once, before any command changes it; every command
   // whose words it holds runs, in table order.
   const std::vector<ConsoleCommand> commands = recognizeCommands(Memo1->toPlainText());
+  if (runner_->busy()) {
+    // The running operation reads the flags: the commands wait for its end.
+    if (!commands.empty()) pendingCommands_ = commands;
+    return;
+  }
+  runConsoleCommands(commands);
+}
+
+void TForm1::runConsoleCommands(const std::vector<ConsoleCommand>& commands) {
   ProgramFlags& flags = session_->flags;
   try {
     for (ConsoleCommand c : commands) {

@@ -12,6 +12,8 @@ const FileDialogRequest TForm1::dlgOpen{"Einstellungen (*.ini)|*.ini|Einstellung
 const FileDialogRequest TForm1::dlgSave{"Einstellungen (*.ini)|*.ini", "ini", false};
 
 void TForm1::bbSaveClick() {
+  // The block is the running operation's.
+  if (runner_->busy()) return;
   // The controls are taken even when the dialog is then cancelled.
   if (!set_var()) return;
   const std::optional<std::string> path = dialogs_.saveFile(dlgSave);
@@ -22,6 +24,7 @@ void TForm1::bbSaveClick() {
 }
 
 void TForm1::bbLoadClick() {
+  if (runner_->busy()) return;
   const std::optional<std::string> path = dialogs_.openFile(dlgOpen);
   if (!path) return;
   const LoadedSettings loaded = loadSettingsFile(*path);

@@ -10,8 +10,9 @@ namespace navk::ui {
 const FileDialogRequest TForm1::dlgOpenID{" (*.json)|*.json", "", false};
 
 void TForm1::bbSendIDClick() {
-  programIdentity(*session_, static_cast<IdProgrammingView&>(*this), edID->text().toStdString(),
-                  edPfadID->text().toStdString());
+  runner_->start(OperationKind::SendId, [this, id = edID->text().toStdString(), path = edPfadID->text().toStdString()] {
+    programIdentity(*session_, idView_, id, path);
+  });
 }
 
 void TForm1::edPfadIDDblClick() {

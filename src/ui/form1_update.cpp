@@ -19,7 +19,9 @@ const QColor kBarBlue(0, 0, 255);
 
 const FileDialogRequest TForm1::dlgOpenHex{"code (*.hex)|*.hex", "", false};
 
-void TForm1::bbUpdateClick() { runUpdate(*session_, static_cast<UpdateView&>(*this)); }
+void TForm1::bbUpdateClick() {
+  runner_->start(OperationKind::Update, [this] { runUpdate(*session_, updateView_); });
+}
 
 void TForm1::updateStarted() {
   bbUpdate->hide();
@@ -49,7 +51,6 @@ void TForm1::transferStarted(int blocks) {
 
 void TForm1::blockStarting(int index) {
   pbAktiv->setValue(index);
-  QCoreApplication::processEvents();
   // The warning label flashes from block to block.
   setColour(lblUpdate, index % 2 ? kLime : kYellow);
 }

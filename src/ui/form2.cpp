@@ -33,7 +33,11 @@ void caption(QWidget* parent, const char* text, int x, int y) {
 
 }  // namespace
 
-TForm2::TForm2(Session& session, QWidget* parent) : QWidget(parent, Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint), session_(session) {
+TForm2::TForm2(Session& session, QWidget* parent)
+    : QWidget(parent, Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      session_(session),
+      ownRunner_(std::make_unique<InlineOperationRunner>()),
+      runner_(ownRunner_.get()) {
   setObjectName("Form2");
   setWindowTitle("EEprom");
   setFixedSize(kClientWidth, kClientHeight);
@@ -74,24 +78,27 @@ TForm2::TForm2(Session& session, QWidget* parent) : QWidget(parent, Qt::Dialog |
   }
 }
 
+TForm2::~TForm2() = default;
+
+void TForm2::run(QPushButton* button, OperationKind kind, OperationRunner::Work work) {
+  if (runner_->busy()) return;
+  button->setEnabled(false);
+  runner_->start(kind, std::move(work), [button] { button->setEnabled(true); });
+}
+
 void TForm2::bWriteClick() {
-  bWrite->setEnabled(false);
-  writeEepromByte(session_, static_cast<std::uint8_t>(udAdress->position()), static_cast<std::uint8_t>(udData->position()));
-  bWrite->setEnabled(true);
+  run(bWrite, OperationKind::EepromWrite,
+      [this, address = static_cast<std::uint8_t>(udAdress->position()),
+       value = static_cast<std::uint8_t>(udData->position())] { writeEepromByte(session_, address, value); });
 }
 
 void TForm2::udAdrStartClick() { udAdrEnd->setPosition(udAdrStart->position()); }
 
 void TForm2::bReadClick() {
-  bRead->setEnabled(false);
-  readEepromRange(session_, udAdrStart->position(), udAdrEnd->position());
-  bRead->setEnabled(true);
+  run(bRead, OperationKind::EepromRead,
+      [this, from = udAdrStart->position(), to = udAdrEnd->position()] { readEepromRange(session_, from, to); });
 }
 
-void TForm2::bReadAllClick() {
-  bReadAll->setEnabled(false);
-  readEepromImage(session_);
-  bReadAll->setEnabled(true);
-}
+void TForm2::bReadAllClick() { run(bReadAll, OperationKind::EepromRead, [this] { readEepromImage(session_); }); }
 
 }  // namespace navk::ui

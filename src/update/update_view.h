@@ -12,8 +12,8 @@ class TransferView {
   // The handshake succeeded: progress from 0 to `blocks`, shown, bar red.
   virtual void transferStarted(int blocks) { (void)blocks; }
   // Before every attempt at a block (a repeated block comes again): progress
-  // position `index`, pending window messages run once, and the warning
-  // label flashes lime green for odd and yellow for even block numbers.
+  // position `index`, and the warning label flashes lime green for odd and
+  // yellow for even block numbers.
   virtual void blockStarting(int index) { (void)index; }
   // Every block was accepted at its first attempt: the device now runs its
   // new firmware and has to be connected again, so the adapter group loses

@@ -40,6 +40,10 @@ class FormFixture : public ::testing::Test {
   std::string language;
   // The dialogs the window shows; the scripted ones when empty.
   Dialogs* windowDialogs = nullptr;
+  // Set before start: a driver in front of the simulated one, and what runs
+  // the operations (inline when empty).
+  std::function<AdapterDriver&(AdapterDriver& simulated)> driverInFront;
+  std::function<std::unique_ptr<ui::OperationRunner>()> makeRunner;
 
   QString prefsFile() const { return dir.filePath("Navk.conf"); }
 
@@ -52,12 +56,13 @@ class FormFixture : public ::testing::Test {
     world = sim::SimWorld::create(*parsed.config, clock, error);
     ASSERT_TRUE(world) << error;
     world->setTrace(&trace);
-    link = std::make_unique<AdapterAccess>(world->driver(), clock);
+    link = std::make_unique<AdapterAccess>(driverInFront ? driverInFront(world->driver()) : world->driver(), clock);
     if (!prefs) prefs = std::make_unique<QtPreferenceStore>(prefsFile());
     auto pollTimer = std::make_unique<ui::VirtualPollTimer>(clock);
     timer = pollTimer.get();
     form = std::make_unique<ui::TForm1>(ui::FormServices{*link, windowDialogs ? *windowDialogs : dialogs, *prefs,
-                                                         std::move(pollTimer), frameWidth, language});
+                                                         std::move(pollTimer), frameWidth, language,
+                                                         makeRunner ? makeRunner() : nullptr});
     form2 = std::make_unique<ui::TForm2>(form->session());
     form->setEepromWindow(form2.get());
     QObject::connect(form->Memo1, &ui::ConsoleMemo::lineAppended, [this](const QString& l) { history << l; });

@@ -1,0 +1,72 @@
+#include "ui/operation_runner.h"
+
+#include <QApplication>
+#include <QCursor>
+
+namespace navk::ui {
+
+bool leavesDeviceBrokenWhenInterrupted(OperationKind kind) {
+  switch (kind) {
+    case OperationKind::SendAll:
+    case OperationKind::Update:
+    case OperationKind::SendId:
+    case OperationKind::EepromWrite:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool OperationRunner::start(OperationKind kind, Work work, Ended ended) {
+  if (running_) return false;
+  running_ = kind;
+  QApplication::setOverrideCursor(Qt::BusyCursor);
+  execute(std::move(work), [this, ended = std::move(ended)](std::exception_ptr error) { finish(ended, error); });
+  return true;
+}
+
+void OperationRunner::finish(const Ended& ended, std::exception_ptr error) {
+  running_.reset();
+  QApplication::restoreOverrideCursor();
+  if (ended) ended();
+  if (onIdle) onIdle();
+  if (error) std::rethrow_exception(error);
+}
+
+void InlineOperationRunner::execute(Work work, std::function<void(std::exception_ptr)> finished) {
+  std::exception_ptr error;
+  try {
+    work();
+  } catch (...) {
+    error = std::current_exception();
+  }
+  finished(error);
+}
+
+ThreadedOperationRunner::ThreadedOperationRunner() : worker_(std::make_unique<QObject>()) {
+  thread_.setObjectName("device operations");
+  worker_->moveToThread(&thread_);
+  thread_.start();
+}
+
+ThreadedOperationRunner::~ThreadedOperationRunner() {
+  thread_.quit();
+  thread_.wait();
+}
+
+void ThreadedOperationRunner::execute(Work work, std::function<void(std::exception_ptr)> finished) {
+  QMetaObject::invokeMethod(
+      worker_.get(),
+      [this, work = std::move(work), finished = std::move(finished)] {
+        std::exception_ptr error;
+        try {
+          work();
+        } catch (...) {
+          error = std::current_exception();
+        }
+        QMetaObject::invokeMethod(this, [finished, error] { finished(error); }, Qt::QueuedConnection);
+      },
+      Qt::QueuedConnection);
+}
+
+}  // namespace navk::ui

@@ -1,0 +1,310 @@
+// The window with its operations on a worker thread: one operation at a time,
+// closing while one runs, the EEPROM window, the busy pointer. The simulated
+// device runs on virtual time; a driver in front of it holds the worker at a
+// chosen write, so that the test acts while the operation is surely running.
+#include <QApplication>
+#include <QComboBox>
+#include <QTimer>
+#include <QTest>
+#include <QToolButton>
+#include <condition_variable>
+#include <mutex>
+
+#include "firmware_hex.h"
+#include "form_fixture.h"
+#include "settings/preferences.h"
+#include "support/forwarding_driver.h"
+#include "support/temp_dir.h"
+
+namespace navk::test {
+namespace {
+
+constexpr int kWaitMs = 20000;
+
+// Holds the thread that makes the n-th write from now, after the write went
+// out, until the test releases it.
+class HoldingDriver : public ForwardingDriver {
+ public:
+  using ForwardingDriver::ForwardingDriver;
+
+  void holdAtWrite(int n) {
+    std::lock_guard lock(m_);
+    writesToHold_ = n;
+  }
+  bool holding() {
+    std::lock_guard lock(m_);
+    return holding_;
+  }
+  void release() {
+    std::lock_guard lock(m_);
+    writesToHold_ = 0;
+    released_ = true;
+    cv_.notify_all();
+  }
+
+  DriverStatus write(AdapterHandle h, const std::uint8_t* data, std::uint32_t count, std::uint32_t& written) override {
+    const DriverStatus s = ForwardingDriver::write(h, data, count, written);
+    std::unique_lock lock(m_);
+    if (writesToHold_ > 0 && --writesToHold_ == 0) {
+      holding_ = true;
+      released_ = false;
+      cv_.wait(lock, [this] { return released_; });
+      holding_ = false;
+    }
+    return s;
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  int writesToHold_ = 0;
+  bool holding_ = false;
+  bool released_ = false;
+};
+
+class WorkerThreadTest : public FormFixture {
+ protected:
+  std::unique_ptr<HoldingDriver> holder;
+
+  void SetUp() override {
+    driverInFront = [this](AdapterDriver& simulated) -> AdapterDriver& {
+      holder = std::make_unique<HoldingDriver>(simulated);
+      return *holder;
+    };
+    makeRunner = [] { return std::make_unique<ui::ThreadedOperationRunner>(); };
+  }
+
+  void TearDown() override {
+    if (holder) holder->release();
+    if (form) waitIdle();
+    // The windows and the adapter layer go before the driver they use.
+    form2.reset();
+    form.reset();
+    link.reset();
+  }
+
+  void waitIdle() { ASSERT_TRUE(QTest::qWaitFor([this] { return !form->runner().busy(); }, kWaitMs)); }
+
+  // Starts an operation with `click` and waits until its n-th write holds it.
+  void holdAfterWrites(int n, const std::function<void()>& click) {
+    holder->holdAtWrite(n);
+    click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return holder->holding(); }, kWaitMs));
+  }
+
+  void connectNow() {
+    form->bbConnect->click();
+    waitIdle();
+    ASSERT_TRUE(logHas("Mit Gerät verbunden. ID: 42")) << log().join("\n").toStdString();
+  }
+
+  void startFlash() {
+    hexDir.emplace();
+    const std::string hexFile = hexDir->file("fw.hex");
+    writeBytes(hexFile, firmwareHex(31));
+    dialogs.answers.push_back(true);
+    dialogs.files.push_back(hexFile);
+    holdAfterWrites(40, [this] { form->bbUpdate->click(); });
+    ASSERT_TRUE(QTest::qWaitFor([this] { return history.contains("Block 1 von 232"); }, kWaitMs))
+        << "held inside the transfer";
+  }
+
+  std::optional<TempDir> hexDir;
+};
+
+std::vector<std::string> writesOf(const std::vector<std::string>& wire) {
+  std::vector<std::string> writes;
+  for (const std::string& w : wire) {
+    if (w.rfind("WRITE", 0) == 0) writes.push_back(w);
+  }
+  return writes;
+}
+
+TEST_F(WorkerThreadTest, ClicksDuringSendAllAreDroppedAndSendNothing) {
+  start("adapters=2");
+  ASSERT_TRUE(QTest::qWaitFor([this] { return form->cbCom->count() == 2; }, kWaitMs));
+  waitIdle();
+  connectNow();
+  const std::uint32_t port = link->comPort();
+  const std::size_t from = trace.lines().size();
+  dialogs.answers.push_back(true);
+  holdAfterWrites(10, [this] { form->bbSend->click(); });
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+
+  // Every other way of starting something, while the tenth byte is held.
+  for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
+           form->bbConnect, form->bbDisconnect, form->bbRead, form->bbReadVersion, form->bbSearchCom, form->bbUpdate,
+           form->sbAbfrage, form->bbSendID, form->bInfo, form->bNeuEinmessen, form2->bRead, form2->bReadAll,
+           form2->bWrite}) {
+    b->setEnabled(true);  // even where the window disables it
+    b->click();
+  }
+  form->cbCom->setCurrentIndex(1);
+  emit form->cbCom->activated(1);
+  EXPECT_EQ(writesOf(wire(from)).size(), 10u) << "nothing sent while send-all runs";
+
+  holder->release();
+  waitIdle();
+  QTest::qWait(50);  // anything queued for later would run now
+  EXPECT_EQ(log().last(), "Die Einstellungen wurden übertragen!");
+  const std::vector<std::string> writes = writesOf(wire(from));
+  // Send-all's own: the 28 bytes in address order, then its read-back
+  // requests; nothing else.
+  ASSERT_GT(writes.size(), 28u);
+  for (std::size_t a = 0; a < 28; ++a) {
+    EXPECT_EQ(writes[a].substr(12, 2), QString::asprintf("%02X", static_cast<unsigned>(a)).toStdString()) << writes[a];
+  }
+  for (std::size_t i = 28; i < writes.size(); ++i) EXPECT_EQ(writes[i], "WRITE 3: 0D FF 0C");
+  EXPECT_LE(writes.size(), 28u + kReadAllAttempts);
+  EXPECT_EQ(dialogs.questions.size(), 1u) << "no second question (update, EEPROM write, ID)";
+  EXPECT_FALSE(form->sbAbfrage->isChecked()) << "the polling button shows that nothing polls";
+  EXPECT_FALSE(form->timer().enabled());
+  EXPECT_EQ(link->comPort(), port);
+  EXPECT_EQ(form->cbCom->currentIndex(), 0) << "the list shows the adapter in use";
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(WorkerThreadTest, ClosingDuringAFlashIsRefusedAndTheFlashCompletes) {
+  start("fast");
+  waitIdle();
+  connectNow();
+  startFlash();
+  EXPECT_FALSE(form->close());
+  ASSERT_EQ(dialogs.infos.size(), 1u);
+  EXPECT_EQ(dialogs.infos[0],
+            "Das Programm kann erst nach dem Update beendet werden!\n\nWird ein laufendes Update unterbrochen,\nso ist "
+            "das Gerät nicht mehr funktionsfähig!\n");
+  EXPECT_TRUE(form->isVisible());
+
+  holder->release();
+  waitIdle();
+  EXPECT_TRUE(history.contains("Block 231 von 232"));
+  EXPECT_EQ(log(), QStringList{"Programmierung erfolgreich!\nBitte neu verbinden!"}.join("\n").split("\n"));
+  EXPECT_TRUE(form->isVisible()) << "the refused close is not carried out later";
+  EXPECT_TRUE(form->close()) << "and closing works once the flash has ended";
+}
+
+TEST_F(WorkerThreadTest, ClosingDuringAWriteIsRefusedDuringAReadDeferred) {
+  start();
+  waitIdle();
+  connectNow();
+  dialogs.answers.push_back(true);
+  holdAfterWrites(3, [this] { form->bbSend->click(); });
+  EXPECT_FALSE(form->close());
+  ASSERT_EQ(dialogs.infos.size(), 1u);
+  EXPECT_EQ(dialogs.infos[0],
+            "Das Programm kann erst nach der Übertragung beendet werden!\n\nWird eine laufende Übertragung "
+            "unterbrochen,\nso ist das Gerät nur halb beschrieben!\n");
+  holder->release();
+  waitIdle();
+  EXPECT_TRUE(form->isVisible());
+
+  holdAfterWrites(1, [this] { form->bbRead->click(); });
+  EXPECT_FALSE(form->close());
+  EXPECT_TRUE(form->isVisible()) << "still reading";
+  EXPECT_EQ(dialogs.infos.size(), 1u) << "a read is not worth a message";
+  holder->release();
+  waitIdle();
+  EXPECT_TRUE(logHas("Gerät wurde ausgelesen!"));
+  EXPECT_FALSE(form->isVisible()) << "closed once the read had ended";
+}
+
+TEST_F(WorkerThreadTest, TheEepromWindowCannotStartAReadDuringAFlash) {
+  start("fast");
+  waitIdle();
+  connectNow();
+  type("mirtak\n");
+  ASSERT_TRUE(form2->isVisible());
+  startFlash();
+  const std::size_t from = trace.lines().size();
+  form2->bRead->click();
+  form2->bReadAll->click();
+  EXPECT_TRUE(form2->bRead->isEnabled());
+  EXPECT_TRUE(form2->bReadAll->isEnabled());
+  holder->release();
+  waitIdle();
+  EXPECT_FALSE(history.contains("Adr:0 -> 0x00 (0)"));
+  EXPECT_EQ(log(), QStringList{"Programmierung erfolgreich!\nBitte neu verbinden!"}.join("\n").split("\n"));
+  for (const std::string& w : writesOf(wire(from))) {
+    EXPECT_NE(w.substr(0, 9), "WRITE 3: ") << "a three-byte request among the blocks: " << w;
+  }
+}
+
+TEST_F(WorkerThreadTest, ConsoleCommandsTypedDuringAnOperationTakeEffectAfterIt) {
+  start();
+  waitIdle();
+  connectNow();
+  dialogs.answers.push_back(true);
+  holdAfterWrites(5, [this] { form->bbSend->click(); });
+  type("warning no\n");
+  EXPECT_TRUE(form->session().flags.warningsEnabled) << "the running send-all's flags stay as they were";
+  holder->release();
+  waitIdle();
+  EXPECT_FALSE(form->session().flags.warningsEnabled);
+  EXPECT_EQ(log(), QStringList{"Warnhinweise wurden deaktiviert !"});
+}
+
+// The windows' own behaviour, on the inline runner.
+using WindowLifetimeTest = FormFixture;
+
+TEST_F(WindowLifetimeTest, ClosingTheMainWindowClosesTheEepromWindowAndEndsTheProgram) {
+  start();
+  connectDevice();
+  type("mirtak\n");
+  ASSERT_TRUE(form2->isVisible());
+  // The program's own event loop ends when its last window closes; if the
+  // EEPROM window stayed, only the guard would end it.
+  QTimer::singleShot(0, form.get(), [this] { form->close(); });
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+  guard.start(kWaitMs);
+  EXPECT_EQ(QApplication::exec(), 0) << "the program ended with the main window";
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_FALSE(form2->isVisible());
+}
+
+TEST_F(WindowLifetimeTest, DisabledButtonsLookDisabled) {
+  start();
+  for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{form->bbConnect, form->bbDisconnect, form->bbSend,
+                                                                    form->bbUpdate}) {
+    const QPalette p = b->palette();
+    EXPECT_NE(p.color(QPalette::Active, QPalette::ButtonText), QApplication::palette(b).color(QPalette::Active, QPalette::ButtonText))
+        << b->objectName().toStdString() << " has its colour";
+    EXPECT_EQ(p.color(QPalette::Disabled, QPalette::ButtonText),
+              QApplication::palette(b).color(QPalette::Disabled, QPalette::ButtonText))
+        << b->objectName().toStdString() << " is grey when disabled";
+  }
+}
+
+// A key that cannot be made: the window's constructor throws.
+class NoKeyStore : public PreferenceStore {
+ public:
+  bool keyExists() override { return false; }
+  bool createKey() override { return false; }
+  Read readInt(const std::string&, std::int32_t&) override { return Read::Missing; }
+  Read readString(const std::string&, std::string&) override { return Read::Missing; }
+  std::optional<std::string> write(std::span<const PreferenceValue>) override { return std::nullopt; }
+  void setAsideBeforeNextWrite() override {}
+};
+
+TEST(WindowAdapterObserver, GoesWithTheWindowAlsoWhenItsConstructionFails) {
+  VirtualClock clock;
+  sim::SimulatedDriver driver(clock);
+  AdapterAccess link(driver, clock);
+  ScriptedDialogs dialogs;
+  {
+    QTemporaryDir dir;
+    QtPreferenceStore store(dir.filePath("Navk.conf"));
+    ui::TForm1 form(ui::FormServices{link, dialogs, store, nullptr});
+    EXPECT_TRUE(link.hasOpenObserver());
+  }
+  EXPECT_FALSE(link.hasOpenObserver());
+  NoKeyStore noKey;
+  EXPECT_THROW(ui::TForm1(ui::FormServices{link, dialogs, noKey, nullptr}), PreferenceError);
+  EXPECT_FALSE(link.hasOpenObserver());
+}
+
+}  // namespace
+}  // namespace navk::test
