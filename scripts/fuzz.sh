@@ -10,7 +10,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${NAVK_FUZZ_SECONDS:-30}
-./scripts/build.sh build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNAVK_BUILD_FUZZERS=ON
+# With clang, CMake prefers LLVM's archiver and linker when they happen to be
+# installed; GNU binutils (which the normal build uses) do the same job on
+# every machine, so the fuzz build reads the same packages everywhere.
+./scripts/build.sh build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNAVK_BUILD_FUZZERS=ON \
+  -DCMAKE_AR="$(command -v ar)" -DCMAKE_RANLIB="$(command -v ranlib)" -DCMAKE_LINKER="$(command -v ld)"
 
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

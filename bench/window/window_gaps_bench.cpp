@@ -96,7 +96,7 @@ struct Window {
     writeFirmwareHex(dialogs.hexFile);
     // The operations on their worker thread, as in the program.
     form = std::make_unique<navk::ui::TForm1>(navk::ui::FormServices{
-        *link, dialogs, *prefs, nullptr, {}, std::make_unique<navk::ui::ThreadedOperationRunner>()});
+        *link, dialogs, *prefs, nullptr, {}, {}, std::make_unique<navk::ui::ThreadedOperationRunner>()});
     form2 = std::make_unique<navk::ui::TForm2>(form->session());
     form->setEepromWindow(form2.get());
     form->show();
@@ -106,18 +106,26 @@ struct Window {
 // Whether the operation a click started has ended.
 bool idle(navk::ui::TForm1& form) { return !form.runner().busy(); }
 
+// When the largest gap of the last measurement ended, in ms from its start:
+// where to look when a gap is over the target.
+qint64 largestGapEnd = 0;
+
 // Runs `start` from the event loop and handles events until `done`; returns
 // the largest gap between two ticks of the 10 ms timer meanwhile, in ms.
 qint64 largestGap(const std::function<void()>& start, const std::function<bool()>& done) {
   QElapsedTimer elapsed;
   qint64 lastTick = 0;
   qint64 largest = 0;
+  largestGapEnd = 0;
   QTimer ticker;
   ticker.setTimerType(Qt::PreciseTimer);
   ticker.setInterval(kTickMs);
   QObject::connect(&ticker, &QTimer::timeout, [&] {
     const qint64 now = elapsed.elapsed();
-    largest = std::max(largest, now - lastTick);
+    if (now - lastTick > largest) {
+      largest = now - lastTick;
+      largestGapEnd = now;
+    }
     lastTick = now;
   });
   bool started = false;
@@ -129,7 +137,10 @@ qint64 largestGap(const std::function<void()>& start, const std::function<bool()
   });
   while (!started || !done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   const qint64 now = elapsed.elapsed();
-  largest = std::max(largest, now - lastTick);
+  if (now - lastTick > largest) {
+    largest = now - lastTick;
+    largestGapEnd = now;
+  }
   return largest;
 }
 
@@ -153,8 +164,9 @@ int main(int argc, char** argv) {
   QElapsedTimer took;
   auto report = [&](const char* name, const Window& w, qint64 gap) {
     const QStringList log = w.form->Memo1->lines();
-    std::printf("%-14s largest gap %6lld ms%s  (took %lld ms; log: %s)\n", name, static_cast<long long>(gap),
-                gap > kTargetGapMs ? " OVER 50 ms" : "", static_cast<long long>(took.elapsed()),
+    std::printf("%-14s largest gap %6lld ms%s  (ending at %lld ms; took %lld ms; log: %s)\n", name,
+                static_cast<long long>(gap), gap > kTargetGapMs ? " OVER 50 ms" : "",
+                static_cast<long long>(largestGapEnd), static_cast<long long>(took.elapsed()),
                 log.isEmpty() ? "" : QString(log.last()).replace('\n', ' ').toUtf8().constData());
     std::fflush(stdout);
     allWithin = allWithin && gap <= kTargetGapMs;
