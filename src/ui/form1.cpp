@@ -177,6 +177,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::operationEnded() {
+  if (std::exchange(stopPollingWhenIdle_, false) && !sbAbfrage->isChecked()) sbAbfrageClick();
   if (!pendingCommands_.empty()) runConsoleCommands(std::exchange(pendingCommands_, {}));
   if (std::exchange(closeWhenIdle_, false)) close();
 }
@@ -321,8 +322,15 @@ void TForm1::bNeuEinmessenClick() { runner_->start(OperationKind::Recalibrate, [
 
 void TForm1::sbAbfrageClick() {
   if (runner_->busy()) {
-    // Dropped like every click during an operation: the button shows the
-    // polling as it is.
+    // Stopping the polling in the middle of one of its reads starts nothing:
+    // the button is up at once, so the read arms no next one, and the window
+    // comes back when the read has ended.
+    if (runner_->running() == OperationKind::Poll && !sbAbfrage->isChecked()) {
+      stopPollingWhenIdle_ = true;
+      return;
+    }
+    // Dropped like every other click during an operation: the button shows
+    // the polling as it is.
     sbAbfrage->setChecked(!sbAbfrage->isChecked());
     return;
   }

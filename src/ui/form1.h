@@ -311,6 +311,7 @@ class TForm1 : public QWidget, private DeviceView, private IdProgrammingView, pr
   // Console commands typed while an operation ran; carried out when it ends.
   std::vector<ConsoleCommand> pendingCommands_;
   bool closeWhenIdle_ = false;
+  bool stopPollingWhenIdle_ = false;  // the polling button went up during a poll read
   // Last, so that its worker has stopped before anything it uses goes.
   std::unique_ptr<OperationRunner> runner_;
 };

@@ -245,6 +245,33 @@ TEST_F(WorkerThreadTest, ConsoleCommandsTypedDuringAnOperationTakeEffectAfterIt)
   EXPECT_EQ(log(), QStringList{"Warnhinweise wurden deaktiviert !"});
 }
 
+TEST_F(WorkerThreadTest, StoppingThePollingDuringOneOfItsReadsEndsItAfterThatRead) {
+  start();
+  waitIdle();
+  connectNow();
+  form->sbAbfrage->click();
+  ASSERT_TRUE(form->sbAbfrage->isChecked());
+  holdAfterWrites(1, [this] { ASSERT_TRUE(timer->fireNext()); });
+  form->sbAbfrage->click();
+  EXPECT_FALSE(form->sbAbfrage->isChecked()) << "the button is up at once";
+  EXPECT_FALSE(form->bbConnect->isEnabled()) << "the window comes back only after the read";
+  const std::size_t from = trace.lines().size();
+  holder->release();
+  waitIdle();
+
+  EXPECT_FALSE(form->timer().enabled()) << "no next read armed";
+  EXPECT_FALSE(timer->fireNext());
+  EXPECT_TRUE(writesOf(wire(from)).empty()) << "nothing after the held read's request";
+  for (QWidget* w : std::initializer_list<QWidget*>{form->bbConnect, form->bbDisconnect, form->bbRead, form->bbSend,
+                                                    form->bbUpdate, form->bInfo}) {
+    EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+  }
+  // And it can be started again.
+  form->sbAbfrage->click();
+  EXPECT_TRUE(form->sbAbfrage->isChecked());
+  EXPECT_TRUE(form->timer().enabled());
+}
+
 // The windows' own behaviour, on the inline runner.
 using WindowLifetimeTest = FormFixture;
 
