@@ -1,5 +1,6 @@
 #include "ui/form1.h"
 
+#include <QTimer>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -222,10 +223,18 @@ void TForm1::applyWindowSize() {
   if (size() != QSize(client, kClientHeight)) setFixedSize(client, kClientHeight);
   // The frame changes when a window manager frames the shown window, and the
   // resize that follows may carry the place the window had inside the frame:
-  // centre it again. (A user moving the window changes no frame.)
+  // centre it again. (A user moving the window changes no frame.) The window
+  // manager reports the frame while it may still be placing the window; a
+  // move sent at that moment can be applied to the wrong corner (openbox then
+  // put the window at the screen's top left), so that move waits a moment.
   if (isVisible() && frame != placedWithFrame_) {
+    const bool firstPlacement = placedWithFrame_ < 0;
     placedWithFrame_ = frame;
-    centreOnScreen();
+    if (firstPlacement) {
+      centreOnScreen();
+    } else {
+      QTimer::singleShot(kRecentreAfterFrameChangeMs, this, [this] { centreOnScreen(); });
+    }
   }
 }
 

@@ -86,6 +86,9 @@ class TForm1 : public QWidget, private DeviceView, private IdProgrammingView, pr
   // More frame than any window manager draws around both sides: such a
   // reading is a window manager still taking the window over.
   static constexpr int kMaxFrameWidth = 64;
+  // How long the window lets the window manager finish placing it after a
+  // new frame before centring it again.
+  static constexpr int kRecentreAfterFrameChangeMs = 100;
 
   // Builds the controls, reads the preferences, sets the width and shows the
   // parameter block. Preferences that cannot be read are reported and the
