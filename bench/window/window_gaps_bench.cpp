@@ -28,6 +28,7 @@
 #include "settings/qt_preference_store.h"
 #include "sim/sim_options.h"
 #include "sim/sim_world.h"
+#include "support/firmware_hex.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
 
@@ -49,30 +50,6 @@ class YesDialogs : public navk::Dialogs {
   void beep(navk::BeepKind) override {}
 };
 
-// A HEX file for the whole lower program region (232 blocks).
-void writeFirmwareHex(const std::string& path) {
-  std::ofstream out(path);
-  auto record = [&](unsigned address, const std::vector<std::uint8_t>& data) {
-    auto sum = static_cast<std::uint8_t>(data.size() + (address >> 8) + (address & 0xFF));
-    char text[64];
-    std::snprintf(text, sizeof text, ":%02X%04X00", static_cast<unsigned>(data.size()), address);
-    out << text;
-    for (std::uint8_t b : data) {
-      std::snprintf(text, sizeof text, "%02X", b);
-      out << text;
-      sum = static_cast<std::uint8_t>(sum + b);
-    }
-    std::snprintf(text, sizeof text, "%02X\n", static_cast<std::uint8_t>(-sum));
-    out << text;
-  };
-  for (unsigned a = 0; a < 0x39F0; a += 16) record(a, std::vector<std::uint8_t>(16, static_cast<std::uint8_t>(a >> 4)));
-  std::vector<std::uint8_t> last(16, 0x55);
-  last[14] = 24;
-  last[15] = static_cast<std::uint8_t>(~24);
-  record(0x39F0, last);
-  out << ":00000001FF\n";
-}
-
 // The main window and the EEPROM window on a simulated world in real time.
 struct Window {
   QTemporaryDir dir;
@@ -93,7 +70,7 @@ struct Window {
     link = std::make_unique<navk::AdapterAccess>(world->driver(), *clock);
     prefs = std::make_unique<navk::QtPreferenceStore>(dir.filePath("Navk.conf"));
     dialogs.hexFile = dir.filePath("fw.hex").toStdString();
-    writeFirmwareHex(dialogs.hexFile);
+    std::ofstream(dialogs.hexFile) << navk::test::firmwareHex(24);  // 232 blocks
     // The operations on their worker thread, as in the program.
     form = std::make_unique<navk::ui::TForm1>(navk::ui::FormServices{
         *link, dialogs, *prefs, nullptr, {}, {}, std::make_unique<navk::ui::ThreadedOperationRunner>()});

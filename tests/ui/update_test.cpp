@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "firmware_hex.h"
+#include "support/firmware_hex.h"
 #include "form_fixture.h"
 #include "support/temp_dir.h"
 

@@ -10,7 +10,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "firmware_hex.h"
+#include "support/firmware_hex.h"
 #include "form_fixture.h"
 #include "settings/preferences.h"
 #include "support/forwarding_driver.h"
