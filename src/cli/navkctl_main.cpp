@@ -8,8 +8,8 @@
 #include "app/locale_dir.h"
 #include "cli/command_line.h"
 #include "cli/help_text.h"
-#include "cli/station_runner.h"
-#include "cli/unit_run.h"
+#include "cli/station/station_runner.h"
+#include "cli/station/unit_run.h"
 #include "common/version.h"
 #include "platform/i18n.h"
 

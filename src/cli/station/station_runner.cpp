@@ -1,4 +1,4 @@
-#include "cli/station_runner.h"
+#include "cli/station/station_runner.h"
 
 #include <algorithm>
 #include <chrono>
@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "app/unit_backend.h"
-#include "cli/line_streams.h"
-#include "cli/station_log.h"
-#include "cli/unit_run.h"
+#include "cli/station/line_streams.h"
+#include "cli/station/station_log.h"
+#include "cli/station/unit_run.h"
 #include "cli/wall_time.h"
 
 namespace navk::cli {

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <string>
 
-#include "cli/unit_record.h"
+#include "cli/station/unit_record.h"
 
 namespace navk::cli {
 

@@ -1,4 +1,4 @@
-#include "cli/unit_record.h"
+#include "cli/station/unit_record.h"
 
 #include "cli/wall_time.h"
 #include "identity/catalogue.h"

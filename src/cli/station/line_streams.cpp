@@ -1,4 +1,4 @@
-#include "cli/line_streams.h"
+#include "cli/station/line_streams.h"
 
 #include <sys/types.h>
 

@@ -1,7 +1,7 @@
-#include "cli/unit_run.h"
+#include "cli/station/unit_run.h"
 
 #include "cli/command_runner.h"
-#include "cli/station_log.h"
+#include "cli/station/station_log.h"
 
 namespace navk::cli {
 

@@ -9,7 +9,7 @@
 #include "app/backend.h"
 #include "cli/command_line.h"
 #include "cli/exit_codes.h"
-#include "cli/unit_record.h"
+#include "cli/station/unit_record.h"
 #include "link/adapter_access.h"
 
 namespace navk::cli {

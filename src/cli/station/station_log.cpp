@@ -1,4 +1,4 @@
-#include "cli/station_log.h"
+#include "cli/station/station_log.h"
 
 #include <cjson/cJSON.h>
 #include <fcntl.h>
