@@ -219,6 +219,27 @@ TEST(NavkctlOutputGone, AReaderThatWentAwayDoesNotEndTheRun) {
   EXPECT_EQ(runNavkctl({state, "connect"}, dir).exitCode, 0);  // the unit starts its program
 }
 
+// A read is stopped by the first signal where it can be: an EEPROM range
+// read ends before its next address, and nothing after it runs.
+TEST(NavkctlReadSignal, AnEepromRangeReadStopsAtTheFirstSignal) {
+  TempDir dir;
+  NavkctlChild navkctl({"--simulate", "connect", "eeprom", "read", "0", "255", "disconnect"}, dir);
+  ASSERT_TRUE(navkctl.waitFor([](const std::string& out, const std::string&) {
+    return out.find("Adr:3 -> ") != std::string::npos;
+  }));
+  navkctl.signal(SIGINT);
+  const std::optional<NavkctlChild::End> end = navkctl.finish();
+
+  ASSERT_TRUE(end && end->exited);
+  EXPECT_EQ(end->status, 130);
+  int listed = 0;
+  for (const std::string& line : NavkctlRun::lines(navkctl.out())) listed += line.rfind("Adr:", 0) == 0;
+  EXPECT_LT(listed, 256);
+  EXPECT_THAT(navkctl.err(), HasSubstr("navkctl: eeprom read: interrupted by SIGINT: the addresses after the last "
+                                       "one listed were not read"));
+  EXPECT_THAT(navkctl.out(), Not(HasSubstr("Verbindung getrennt")));  // disconnect did not run
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, NavkctlSignal,
     ::testing::Values(SignalCase{"SigintOneUnitOnce", SIGINT, 0, 1, 0}, SignalCase{"SigintOneUnitTwice", SIGINT, 0, 2, 0},
