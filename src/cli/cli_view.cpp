@@ -52,6 +52,11 @@ void CliView::resetVersion(const VersionReset& reset) {
   events_.versionReset = true;
 }
 
+void CliView::firmwareInDoubt() {
+  firmwareText_ = "V?.?";
+  firmwareKnown_ = false;
+}
+
 void CliView::showHardwareId(unsigned id) { hardwareIdText_ = std::to_string(id); }
 
 void CliView::showTempFactor(int tk) {

@@ -48,6 +48,12 @@ class CliView : public DeviceView, public UpdateView, public IdProgrammingView {
   // A settings file was loaded: its hardware-ID text and comment are shown.
   void showLoadedFile(const std::string& hardwareIdText, const std::string& legend);
 
+  // The unit may no longer hold what the labels show: a flash that did not
+  // end verified, an ID programming cut half-way. The label goes back to its
+  // question mark, as after a failed read.
+  void firmwareInDoubt();
+  void hardwareIdInDoubt() { hardwareIdText_ = "HW?"; }
+
   void startCommand() { events_ = {}; }
   void setPolling(bool on) { polling_ = on; }
   const ViewEvents& events() const { return events_; }

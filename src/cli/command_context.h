@@ -10,6 +10,7 @@
 #include "cli/cli_view.h"
 #include "cli/command_line.h"
 #include "cli/exit_codes.h"
+#include "cli/interruption.h"
 #include "cli/json_report.h"
 #include "device/device_operations.h"
 #include "device/session.h"
@@ -28,6 +29,8 @@ struct CommandContext {
   CliView& view;
   CliConsole& console;
   CliDialogs& dialogs;
+  // The signals as this run sees them.
+  RunInterruption& interruption;
   // comPort names the adapter to use: given by --port, or taken from a
   // port list.
   bool portChosen = false;
@@ -46,6 +49,10 @@ struct Outcome {
 
 inline Outcome succeeded() { return {}; }
 inline Outcome failed(ExitCode code, std::string reason) { return {code, std::move(reason)}; }
+
+// A device operation stopped at a safe point after a second signal: `what`
+// says what the unit holds now and what to do about it.
+Outcome interruptedDuring(const CommandContext& ctx, const std::string& what);
 
 // A device operation did not get its answer: either the adapter could not be
 // opened, or the device did not answer (rightly).

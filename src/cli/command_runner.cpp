@@ -19,7 +19,7 @@ CommandRunner::CommandRunner(const Invocation& invocation, AdapterAccess& link, 
       session_(link, console_, dialogs_),
       view_(session_.block),
       ops_(session_, view_),
-      ctx_{invocation.options, link, session_, ops_, view_, console_, dialogs_} {
+      ctx_{invocation.options, link, session_, ops_, view_, console_, dialogs_, interruption_} {
   session_.flags.verboseOutput = invocation.options.verbose;
   ctx_.out = out;
   ctx_.reportPort = reportPort;
@@ -35,7 +35,17 @@ CommandRunner::~CommandRunner() {
   link_.closeProgramHandle();
 }
 
+Outcome interruptedDuring(const CommandContext& ctx, const std::string& what) {
+  return failed(ExitCode::Interrupted, "interrupted by " + ctx.interruption.lastSignalName() + ": " + what);
+}
+
 ExitCode CommandRunner::run() {
+  const ExitCode code = runCommands();
+  signalled_ = interruption_.level() != StopLevel::None;
+  return code;
+}
+
+ExitCode CommandRunner::runCommands() {
   if (const std::optional<PlanProblem> problem = checkPlan(invocation_, console_)) {
     const Command& c = invocation_.commands[problem->index];
     Report report(c.name);
@@ -45,19 +55,36 @@ ExitCode CommandRunner::run() {
     return problem->outcome.code;
   }
   for (const Command& c : invocation_.commands) {
+    if (interruption_.level() != StopLevel::None) return notRun(c);
     console_.mark();
     view_.startCommand();
     dialogs_.forget();
     Report report(c.name);
     tagWithPort(report);
+    const bool writes = traitsOf(c.kind).risky;
+    session_.stop = interruption_.stopFrom(writes ? StopLevel::AtSafePoint : StopLevel::AfterOperation);
     Outcome outcome;
     if (traitsOf(c.kind).talksToDevice && !ctx_.portChosen) outcome = chooseFirstAdapter();
     if (outcome.code == ExitCode::Ok) outcome = dispatch(c, report);
+    session_.stop = nullptr;
     report.finish(outcome.code, outcome.reason);
     printReport(c, report);
+    if (outcome.code == ExitCode::Interrupted && writes) halfWritten_ = c.name + ": " + outcome.reason;
     if (outcome.code != ExitCode::Ok) return outcome.code;
   }
-  return ExitCode::Ok;
+  if (interruption_.level() == StopLevel::None) return ExitCode::Ok;
+  std::fprintf(err_, "navkctl: interrupted by %s during the last command, which ran to its end\n",
+               interruption_.lastSignalName().c_str());
+  std::fflush(err_);
+  return ExitCode::Interrupted;
+}
+
+ExitCode CommandRunner::notRun(const Command& c) {
+  Report report(c.name);
+  tagWithPort(report);
+  report.finish(ExitCode::Interrupted, "not run: the run was interrupted by " + interruption_.lastSignalName());
+  printReport(c, report);
+  return ExitCode::Interrupted;
 }
 
 std::optional<std::uint32_t> CommandRunner::chosenPort() const {

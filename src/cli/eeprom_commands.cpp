@@ -29,6 +29,10 @@ Outcome runEepromRead(CommandContext& ctx, const Command& c, Report& report) {
     cJSON_AddNumberToObject(item, "value", it->second);
     cJSON_AddItemToArray(list, item);
   }
+  // A read stops at the first signal; what it listed stands.
+  if (bytes.count(c.to) == 0 && stopRequested(ctx.session.stop)) {
+    return interruptedDuring(ctx, "the addresses after the last one listed were not read");
+  }
   if (unanswered > 0) {
     return failed(ExitCode::NoAnswer, "no valid answer for " + std::to_string(unanswered) + " address(es)");
   }
@@ -58,6 +62,9 @@ Outcome runEepromWrite(CommandContext& ctx, const Command& c, Report& report) {
       return failed(ExitCode::NoAnswer, "the byte read back got no valid answer");
     case ByteCheck::AdapterFailed:
       return failed(ExitCode::NoAnswer, "the adapter failed");
+    case ByteCheck::Stopped:
+      return interruptedDuring(ctx, "the byte at address " + std::to_string(c.address) +
+                                        " was written but not read back; write it again");
     case ByteCheck::NotSent:
       break;
   }

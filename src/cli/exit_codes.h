@@ -2,8 +2,8 @@
 
 namespace navk::cli {
 
-// The exit status of navkctl: 0, or the code of the first command that
-// failed. Scripts test these numbers; they never change meaning.
+// The exit status of navkctl: 0, the code of the first command that failed,
+// or Interrupted. Scripts test these numbers; they never change meaning.
 enum class ExitCode : int {
   Ok = 0,
   Failure = 1,             // anything not listed below (an internal error)
@@ -14,6 +14,7 @@ enum class ExitCode : int {
   InvalidFile = 6,         // an input file is missing, unreadable or invalid; an output file cannot be written
   NeedsYes = 7,            // a risky command without --yes; nothing was sent
   NotInCatalogue = 8,      // the hardware ID is not in the ID catalogue
+  Interrupted = 130,       // a signal stopped the run (128 + SIGINT, as shells report Ctrl-C)
 };
 
 // The word a JSON report gives for a code: "ok", "no-answer", ...

@@ -21,6 +21,7 @@ const char* transferName(TransferOutcome t) {
     case TransferOutcome::BlockRefused: return "block-refused";
     case TransferOutcome::AdapterFailed: return "adapter-failed";
     case TransferOutcome::EndCommandFailed: return "end-command-failed";
+    case TransferOutcome::Stopped: return "stopped";
   }
   return "unknown";
 }
@@ -31,7 +32,7 @@ std::string hexAddress(std::uint32_t address) {
   return text;
 }
 
-Outcome transferFailure(TransferOutcome t) {
+Outcome transferFailure(const CommandContext& ctx, TransferOutcome t) {
   switch (t) {
     case TransferOutcome::Succeeded:
       break;
@@ -49,6 +50,9 @@ Outcome transferFailure(TransferOutcome t) {
       return failed(ExitCode::NoAnswer, "the adapter failed during the transfer");
     case TransferOutcome::EndCommandFailed:
       return failed(ExitCode::NoAnswer, "the end command did not reach the device: it stays in its bootloader");
+    case TransferOutcome::Stopped:
+      return interruptedDuring(ctx, "the firmware transfer stopped between two blocks: the unit may hold no valid "
+                                    "program and must be flashed again");
   }
   return succeeded();
 }
@@ -58,6 +62,11 @@ Outcome transferFailure(TransferOutcome t) {
 Outcome runFlash(CommandContext& ctx, const Command& c, Report& report) {
   report.addString("file", c.file);
   const UpdateResult r = runUpdate(ctx.session, ctx.view, c.file);
+  // Once the update-mode request may have gone out, the unit's program is
+  // known again only when a verified transfer and the new connect show it.
+  if (r.outcome != UpdateOutcome::Refused && r.outcome != UpdateOutcome::NoAdapter && !r.succeeded()) {
+    ctx.view.firmwareInDoubt();
+  }
   switch (r.outcome) {
     case UpdateOutcome::Refused:
       return failed(ExitCode::NeedsYes, "the update was not confirmed");
@@ -76,7 +85,7 @@ Outcome runFlash(CommandContext& ctx, const Command& c, Report& report) {
   }
   report.addString("transfer", transferName(*r.transfer));
   if (ctx.view.events().transferBlocks >= 0) report.addNumber("blocks", ctx.view.events().transferBlocks);
-  if (!r.succeeded()) return transferFailure(*r.transfer);
+  if (!r.succeeded()) return transferFailure(ctx, *r.transfer);
 
   // "Bitte neu verbinden!": the new firmware answers only after a restart
   // into setup mode, so the tool connects again, as the operator would.

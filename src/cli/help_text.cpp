@@ -55,7 +55,9 @@ OPTIONS
                        firmware before and after, commands, result, exit
                        status, seconds. CSV with a header line when the file
                        is new, JSON lines when FILE ends in .jsonl. Several
-                       runs may write one log at once.
+                       runs may write one log at once. FILE must be a regular
+                       file or a new one; a folder, FIFO or device is refused
+                       (status 6).
     --simulate[=OPTIONS]
                        run on the simulated adapter and device instead of real
                        hardware, exactly as navk-manager --simulate. OPTIONS is
@@ -137,7 +139,8 @@ COMMANDS
 
 EXIT STATUS
     0   every command succeeded (in a station run: on every unit; otherwise
-        the status of the first failed unit in port order)
+        130 when a signal stopped the run, else the status of the first failed
+        unit in port order, else 6 when a log line could not be written)
     1   internal error ("navkctl: unexpected error: ...")
     2   bad usage: unknown command or option, bad argument, refused
         --simulate/--trace value
@@ -156,6 +159,11 @@ EXIT STATUS
     7   refused: a command that writes to the device was given without --yes;
         nothing was sent
     8   the hardware ID is not in the ID catalogue
+    130 interrupted by SIGINT (Ctrl-C), SIGTERM or SIGHUP: the first lets the
+        device operation under way end (a flash runs to its end), then no
+        command starts; a second stops at the next safe point (between two
+        blocks or frames) and names the units left half-written. Either way
+        the summary and the log lines are written.
 
 EXAMPLES
     List the adapters:

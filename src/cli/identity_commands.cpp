@@ -47,6 +47,13 @@ Outcome runId(CommandContext& ctx, const Command& c, Report& report) {
     cJSON_AddNullToObject(report.values(), "tkVerified");  // the catalogue gives no TK
   }
   if (r.succeeded()) return succeeded();
+  if (r.stopped) {
+    if (!r.idVerified) ctx.view.hardwareIdInDoubt();
+    return interruptedDuring(ctx, r.idVerified ? "the ID programming stopped after the ID was verified: the TK may "
+                                                 "be unwritten or unverified; program the ID again"
+                                               : "the ID programming stopped before the ID was verified: the unit "
+                                                 "may hold its hardware ID half-written; program the ID again");
+  }
   if (!ctx.link.isOpen()) return deviceFailure(ctx, "");
   if (r.unanswered) return failed(ExitCode::NoAnswer, "a byte read back got no valid answer, or the adapter failed");
   return failed(ExitCode::VerificationFailed,

@@ -1,5 +1,6 @@
 // navkctl: the command-line companion of navk-manager.
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,8 @@
 #include "app/locale_dir.h"
 #include "cli/command_line.h"
 #include "cli/help_text.h"
+#include "cli/interruption.h"
+#include "cli/station/station_log.h"
 #include "cli/station/station_runner.h"
 #include "cli/station/unit_run.h"
 #include "common/version.h"
@@ -32,6 +35,14 @@ int run(int argc, char** argv) {
     return 0;
   }
 
+  // From here on a signal stops the run in order, never the process itself.
+  const SignalCatcher signals(stderr);
+
+  // The log first: a run it refuses leaves no trace file behind, and one
+  // refused for any reason leaves no new, empty log.
+  std::unique_ptr<StationLog> log;
+  if (!openStationLog(invocation.options.logFile, log, stderr)) return exitStatus(ExitCode::InvalidFile);
+
   // A station's units write traces of their own.
   const bool station = invocation.options.stationRun();
   std::string error;
@@ -44,8 +55,8 @@ int run(int argc, char** argv) {
   navk::bindCatalogue(navk::app::localeDir());
   navk::selectLanguage(invocation.options.language.empty() ? navk::defaultLanguage() : invocation.options.language);
 
-  const ExitCode code = station ? runStation(invocation, *backend, stdout, stderr)
-                               : runSingle(invocation, *backend, stdout, stderr);
+  const ExitCode code = station ? runStation(invocation, *backend, log.get(), stdout, stderr)
+                               : runSingle(invocation, *backend, log.get(), stdout, stderr);
   return exitStatus(code);
 }
 

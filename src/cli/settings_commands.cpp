@@ -62,6 +62,9 @@ Outcome runSend(CommandContext& ctx, const Command& c, Report& report) {
       return failed(ExitCode::Failure, "the settings could not be taken");
     case SendOutcome::NoReadBack:
       return deviceFailure(ctx, "no valid read-back after the transfer (" + answerText(ctx.ops.lastAnswer()) + ")");
+    case SendOutcome::Stopped:
+      return interruptedDuring(ctx, "the settings transfer stopped before its read-back: the unit may hold the "
+                                    "settings half-written; send them again");
     case SendOutcome::Differs:
     case SendOutcome::Sent:
       break;

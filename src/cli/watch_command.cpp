@@ -12,13 +12,13 @@
 #include "cli/command_context.h"
 #include "cli/value_output.h"
 #include "cli/wall_time.h"
-#include "cli/watch_interrupt.h"
+#include "cli/interruption.h"
 
 namespace navk::cli {
 
 namespace {
 
-// A long interval is waited in slices of this length, so that Ctrl-C ends
+// A long interval is waited in slices of this length, so that a signal ends
 // the watch soon; the window's own interval is one slice.
 constexpr int kStopCheckMs = 1000;
 
@@ -68,20 +68,20 @@ class WatchOutput {
   std::optional<std::uint32_t> port_;
 };
 
-// The rest between two reads, on the session's clock; false when Ctrl-C
+// The rest between two reads, on the session's clock; false when a signal
 // came before it was over.
-bool rest(Clock& clock, int ms, const WatchInterrupt& interrupt) {
+bool rest(Clock& clock, int ms, const RunInterruption::Watch& watch) {
   for (int left = ms; left > 0; left -= kStopCheckMs) {
-    if (interrupt.requested()) return false;
+    if (watch.ended()) return false;
     clock.sleepMs(std::min(left, kStopCheckMs));
   }
-  return !interrupt.requested();
+  return !watch.ended();
 }
 
 }  // namespace
 
 Outcome runWatch(CommandContext& ctx, const Command& c, Report& report) {
-  const WatchInterrupt interrupt;
+  const RunInterruption::Watch watch(ctx.interruption);
   WatchOutput output(ctx.out, ctx.options.json, ctx.reportPort);
   Clock& clock = ctx.session.clock;
   const Clock::TimePoint start = clock.now();
@@ -91,7 +91,7 @@ Outcome runWatch(CommandContext& ctx, const Command& c, Report& report) {
   // start, and each interval runs from the end of one read to the start of
   // the next.
   ctx.view.setPolling(true);
-  while ((c.count == 0 || reads < c.count) && rest(clock, c.intervalMs, interrupt)) {
+  while ((c.count == 0 || reads < c.count) && rest(clock, c.intervalMs, watch)) {
     if (!ctx.ops.readAll()) {
       outcome = deviceFailure(ctx, "no valid read-all reply after 3 attempts");
       break;
@@ -101,7 +101,7 @@ Outcome runWatch(CommandContext& ctx, const Command& c, Report& report) {
   }
   ctx.view.setPolling(false);
   report.addNumber("reads", reads);
-  if (outcome.code == ExitCode::Ok && interrupt.requested()) report.addBool("interrupted", true);
+  if (outcome.code == ExitCode::Ok && watch.ended()) report.addBool("interrupted", true);
   return outcome;
 }
 

@@ -28,6 +28,7 @@ enum class SendOutcome {
   NoReadBack,     // no valid read-back after the last round, or the adapter failed
   Differs,        // the last round's read-back differs from the block in 8..27
   Sent,           // the device holds the block; the displays were refreshed
+  Stopped,        // a stop was asked for between two frames: the device may hold part of the block
 };
 
 struct SendResult {
@@ -96,8 +97,9 @@ class DeviceOperations {
   const AnswerOutcome& lastReadAllAnswer() const { return readAllAnswer_; }
 
  private:
-  // The 28 write frames of send-all; false when the adapter failed.
-  bool writeBlock();
+  enum class BlockWrite { Written, AdapterFailed, Stopped };
+  // The 28 write frames of send-all; a stop asked for is taken before each.
+  BlockWrite writeBlock();
   // One exchange on the session's handle, its outcome noted.
   ExchangeResult ask(const Frame& frame, const RequestSpec& spec);
   void takeOver(std::span<const std::uint8_t> reply);

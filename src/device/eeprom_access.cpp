@@ -30,6 +30,7 @@ std::map<int, std::uint8_t> readEepromRange(Session& s, int from, int to) {
   if (!s.link.isOpen()) return listed;
   s.console.clear();
   for (int a = from; a <= to; ++a) {
+    if (stopRequested(s.stop)) break;  // every address is a request of its own
     const ExchangeResult r = s.exchange(readByteFrame(static_cast<std::uint8_t>(a)), request::kReadByte);
     // The adapter failed: the addresses after this one would fail the same way.
     if (r.status == ReplyStatus::AdapterError) break;

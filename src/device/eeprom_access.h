@@ -18,7 +18,7 @@ bool writeEepromByte(Session& session, std::uint8_t address, std::uint8_t value)
 
 // Lists the bytes from..to (inclusive) one request each into the console,
 // skipping addresses whose answer is missing or inconsistent; an adapter
-// failure ends the list. Returns the bytes that were listed, by address.
+// failure, or a stop asked for before an address, ends the list. Returns the bytes that were listed, by address.
 std::map<int, std::uint8_t> readEepromRange(Session& session, int from, int to);
 
 // Lists the whole 256-byte memory image, or reports that it did not come.

@@ -39,9 +39,19 @@ SendResult DeviceOperations::sendAll() {
       return result;
     }
     result.sent = s_.block;
+    const BlockWrite written = writeBlock();
     // An adapter that refuses a write or an echo read ends the transfer: the
     // block did not go out, and repeating it would fail the same way.
-    if (!writeBlock()) break;
+    if (written == BlockWrite::AdapterFailed) break;
+    // The read-back is the next frame: a stop asked for now leaves the block
+    // sent but unchecked.
+    if (written == BlockWrite::Stopped || stopRequested(s_.stop)) {
+      s_.console.append(tr("Übertragung der Einstellungen abgebrochen!"));
+      result.outcome = SendOutcome::Stopped;
+      view_.hideProgress();
+      view_.setBusy(Operation::Send, false);
+      return result;
+    }
     s_.clock.sleepMs(kAfterSendAllMs);
     s_.console.append(tr("Prüfe die Übertragung..."));
     s_.read.quietRead = true;
@@ -90,14 +100,15 @@ SendResult DeviceOperations::sendAll() {
   return result;
 }
 
-bool DeviceOperations::writeBlock() {
+DeviceOperations::BlockWrite DeviceOperations::writeBlock() {
   for (int a = 0; a < kParameterCount; ++a) {
+    if (stopRequested(s_.stop)) return BlockWrite::Stopped;
     // The echo read paces the transfer; there is no other pause.
     const Frame frame = *writeByteFrame(static_cast<std::uint8_t>(a), s_.block[static_cast<std::size_t>(a)]);
-    if (s_.exchange(frame, request::kWriteByte).status == ReplyStatus::AdapterError) return false;
+    if (s_.exchange(frame, request::kWriteByte).status == ReplyStatus::AdapterError) return BlockWrite::AdapterFailed;
     view_.setProgress(a);
   }
-  return true;
+  return BlockWrite::Written;
 }
 
 }  // namespace navk

@@ -2,6 +2,7 @@
 
 #include "common/console.h"
 #include "common/dialogs.h"
+#include "common/stop_check.h"
 #include "device/parameter_block.h"
 #include "link/adapter_access.h"
 #include "link/exchange.h"
@@ -51,6 +52,9 @@ struct Session {
   ReceiveBuffer receive{};
   ProgramFlags flags;
   ReadAllState read;
+  // Whether a long operation should stop at its next safe point; unset in
+  // the window.
+  StopCheck stop;
 
   // One exchange on the program-wide handle.
   ExchangeResult exchange(const Frame& frame, const RequestSpec& spec) {

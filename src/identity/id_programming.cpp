@@ -40,6 +40,10 @@ ByteWriteResult writeAndReadBack(Session& s, std::uint8_t address, std::uint8_t 
     return result;
   }
   listByte(s, address, value);
+  if (stopRequested(s.stop)) {
+    result.check = ByteCheck::Stopped;
+    return result;
+  }
   s.clock.sleepMs(kWriteSettleMs);
   const ExchangeResult r = s.exchange(readByteFrame(address), request::kReadByte);
   if (!r.valid()) {
@@ -106,14 +110,19 @@ IdResult programIdentity(Session& s, IdProgrammingView& view, const std::string&
 
   result.outcome = IdOutcome::Written;
   view.setSendIdEnabled(false);
-  // Once the adapter has failed, nothing more is written; what was not
-  // written counts as not verified.
+  // Once the adapter has failed or a stop was asked for, nothing more is
+  // written; what was not written counts as not verified.
   bool adapterFailed = false;
   const auto write = [&](std::uint8_t address, std::uint8_t value) {
-    if (adapterFailed) return false;
+    if (adapterFailed || result.stopped) return false;
+    if (stopRequested(s.stop)) {
+      result.stopped = true;
+      return false;
+    }
     const ByteWriteResult r = writeAndReadBack(s, address, value);
     adapterFailed = r.check == ByteCheck::AdapterFailed;
-    if (r.check != ByteCheck::Verified && r.check != ByteCheck::Differs) result.unanswered = true;
+    result.stopped = r.check == ByteCheck::Stopped;
+    if (r.check != ByteCheck::Verified && r.check != ByteCheck::Differs && !result.stopped) result.unanswered = true;
     return r.verified();
   };
   const auto high = static_cast<std::uint8_t>(*id / 256);

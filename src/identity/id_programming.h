@@ -18,6 +18,7 @@ enum class ByteCheck {
   NoAnswer,       // the read-back got no answer, a short or an inconsistent one
   AdapterFailed,  // the adapter refused the write or a read
   NotSent,        // no adapter open, or an address that cannot be written
+  Stopped,        // written, but a stop was asked for before the read-back
 };
 
 struct ByteWriteResult {
@@ -28,7 +29,8 @@ struct ByteWriteResult {
 };
 
 // Writes one byte and reads it back. With verbose output both bytes are
-// listed.
+// listed. The session's stop check is asked between the write and the
+// read-back.
 ByteWriteResult writeAndReadBack(Session& session, std::uint8_t address, std::uint8_t value);
 
 // The same as a number: the byte read back when it is the one written, else
@@ -63,6 +65,9 @@ struct IdResult {
   // A read-back got no valid answer, or the adapter failed (which ends the
   // programming: no byte is written after it).
   bool unanswered = false;
+  // A stop was asked for before a byte or its read-back: the bytes after it
+  // were not written, and the device may hold the ID half-written.
+  bool stopped = false;
 
   bool succeeded() const { return outcome == IdOutcome::Written && idVerified && tkVerified.value_or(true); }
 };
@@ -74,7 +79,8 @@ bool catalogueTkUsable(int tk);
 // Looks the ID up in the catalogue, writes it to addresses 200/201 and, when
 // the catalogue gives one, the TK to address 27; every byte is read back.
 // Asks for confirmation first, always. An entry whose TK the byte cannot
-// hold is refused before anything is written. A path that names no
+// hold is refused before anything is written. The session's stop check is
+// asked before every byte. A path that names no
 // catalogue file at all is said so on the console before the not-found line.
 IdResult programIdentity(Session& session, IdProgrammingView& view, const std::string& idText,
                          const std::string& cataloguePath);

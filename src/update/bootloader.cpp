@@ -113,7 +113,7 @@ BlockFrame blockFrame(const ImageRegion& lower, int number) {
 }
 
 TransferOutcome transferImage(AdapterAccess& link, AdapterHandle handle, const ImageRegion& lower,
-                              Console& console, Dialogs& dialogs, TransferView& view) {
+                              Console& console, Dialogs& dialogs, TransferView& view, const StopCheck& stop) {
   Dialogue line(link, handle, console);
 
   const std::uint8_t handshake[1] = {boot::kHandshake};
@@ -135,6 +135,12 @@ TransferOutcome transferImage(AdapterAccess& link, AdapterHandle handle, const I
   std::string label;
   int refusals = 0;  // of the block in flight
   for (int i = 0; i < blocks;) {
+    // Between two blocks nothing is half-sent; the blocks before are
+    // programmed, so the device stays in its bootloader.
+    if (stopRequested(stop)) {
+      return abortWith(console, NAVK_TRF("Übertragung nach %d von %d Blöcken abgebrochen", i, blocks),
+                       TransferOutcome::Stopped);
+    }
     view.blockStarting(i);
     const BlockFrame frame = blockFrame(lower, i);
     label = NAVK_TRF("Block %d von %d", i, blocks);

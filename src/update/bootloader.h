@@ -5,6 +5,7 @@
 
 #include "common/console.h"
 #include "common/dialogs.h"
+#include "common/stop_check.h"
 #include "link/adapter_access.h"
 #include "update/firmware_image.h"
 #include "update/hex_image.h"
@@ -42,6 +43,7 @@ enum class TransferOutcome {
   AdapterFailed,         // aborted: the adapter refused the handshake or a block
   EndCommandFailed,      // all blocks taken, but the end command did not go out and come
                          // back: the device stays in its bootloader; reported as failed
+  Stopped,               // aborted between two blocks because a stop was asked for
 };
 
 // True for the outcomes that stop before the end command.
@@ -61,8 +63,9 @@ BlockFrame blockFrame(const ImageRegion& lower, int number);
 // the end command sent and echoed back whole; when it was not, the console
 // keeps what it shows (the adapter's line) and gets the failed verdict with
 // the error beep. The caller closes the handle and refuses an image whose
-// lower region holds no data.
+// lower region holds no data. `stop` is asked before every block; when it
+// says stop, the transfer aborts there, without the end command.
 TransferOutcome transferImage(AdapterAccess& link, AdapterHandle handle, const ImageRegion& lower,
-                              Console& console, Dialogs& dialogs, TransferView& view);
+                              Console& console, Dialogs& dialogs, TransferView& view, const StopCheck& stop = {});
 
 }  // namespace navk

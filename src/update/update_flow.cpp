@@ -90,7 +90,7 @@ UpdateResult flashFirmwareFile(Session& s, TransferView& view, const std::string
   }
   const AdapterHandle handle = s.link.OpenAdapter(s.link.comPort(), kBaudRate);
   if (handle == 0) return {UpdateOutcome::NoAdapterForTransfer};
-  const TransferOutcome transfer = transferImage(s.link, handle, image->lower(), s.console, s.dialogs, view);
+  const TransferOutcome transfer = transferImage(s.link, handle, image->lower(), s.console, s.dialogs, view, s.stop);
   s.link.CloseAdapter(handle);
   return {UpdateOutcome::Transferred, transfer};
 }

@@ -5,13 +5,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <thread>
 
+#include "cli/navkctl_child.h"
 #include "cli/navkctl_process.h"
 #include "sim/sim_options.h"
 
@@ -172,6 +175,108 @@ TEST(NavkctlLog, ConcurrentStationsShareOneLog) {
   for (std::size_t i = 1; i < lines.size(); ++i) {
     EXPECT_EQ(csvFields(lines[i]).size(), 10u) << lines[i];
     EXPECT_THAT(lines[i], HasSubstr(",connect read,ok,0,"));
+  }
+}
+
+// A log that is no regular file is refused at once, before a trace file is
+// made or anything is sent; a FIFO's open used to wait for a reader for ever.
+TEST(NavkctlLog, ALogThatIsNoRegularFileIsRefusedAtOnceAndLeavesNoTrace) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo(dir.file("fifo.csv").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir.file("folder.csv"));
+  const std::pair<std::string, std::string> cases[] = {
+      {dir.file("fifo.csv"), "it is a FIFO"},
+      {"/dev/null", "it is a device"},
+      {dir.file("folder.csv"), "it is a directory"},
+  };
+  for (const auto& [log, what] : cases) {
+    SCOPED_TRACE(log);
+    const std::string trace = dir.file("wire.trace");
+    NavkctlChild navkctl({"--simulate=fast", "--log", log, "--trace", trace, "connect"}, dir);
+
+    const std::optional<NavkctlChild::End> end = navkctl.finish(std::chrono::seconds(1));
+    ASSERT_TRUE(end) << "not refused within a second";
+    EXPECT_TRUE(end->exited);
+    EXPECT_EQ(end->status, 6);
+    EXPECT_EQ(navkctl.err(), "navkctl: cannot write the log " + log + ": " + what + "\n");
+    EXPECT_EQ(navkctl.out(), "");
+    EXPECT_FALSE(std::filesystem::exists(trace));
+  }
+}
+
+// A run refused before any unit starts leaves no new, empty log behind.
+TEST(NavkctlLog, ARefusedRunMakesNoLog) {
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {{"--simulate=fast,wings=2", "connect"}, 2},
+      {{"--simulate=fast,adapters=0", "--port", "all", "connect"}, 3},
+      {{"--simulate=fast", "--trace", "/nonexistent/wire.trace", "connect"}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.exitCode);
+    TempDir dir;
+    const std::string log = dir.file("station.csv");
+    std::vector<std::string> args{"--log", log};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+
+    EXPECT_EQ(runNavkctl(args, dir).exitCode, c.exitCode);
+    EXPECT_FALSE(std::filesystem::exists(log));
+  }
+}
+
+// A unit's line that cannot be written is said on stderr and makes the run
+// end with 6, but never hides a device's verdict: that status wins, and the
+// summary shows each unit's own result. The log's folder goes away after
+// the run has checked it (the trace files are made after that check), so
+// the line written at the end fails.
+TEST(NavkctlLog, ALostLogLineNeverHidesTheDevicesVerdict) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int exitCode;
+    std::vector<std::string> results;  // the summary's, in port order; none for a plain run
+  };
+  const std::string station2 = "--simulate=adapters=2";
+  const Case cases[] = {
+      {"plain, unit ok", {"--simulate"}, 6, {}},
+      {"plain, unit silent", {"--simulate=fault=silent"}, 4, {}},
+      {"station, units ok", {station2, "--port", "all"}, 6, {"ok", "ok"}},
+      {"station, second unit silent", {station2 + ",unit2.fault=silent", "--port", "all"}, 4, {"ok", "no-answer"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("logs"));
+    const std::string log = dir.file("logs/station.csv");
+    std::vector<std::string> args = c.args;
+    const std::string trace = dir.file("wire.trace");
+    args.insert(args.end(), {"--log", log, "--trace", trace, "connect"});
+    NavkctlChild navkctl(args, dir);
+    const std::string firstTrace = c.results.empty() ? trace : dir.file("wire-" + std::to_string(sim::defaultPortId(0)) + ".trace");
+    ASSERT_TRUE(navkctl.waitFor([&](const std::string&, const std::string&) {
+      return std::filesystem::exists(firstTrace);
+    }));
+    std::filesystem::remove_all(dir.file("logs"));
+
+    const std::optional<NavkctlChild::End> end = navkctl.finish();
+    ASSERT_TRUE(end && end->exited);
+    EXPECT_EQ(end->status, c.exitCode) << navkctl.err();
+    EXPECT_THAT(navkctl.err(), HasSubstr("navkctl: cannot write the log " + log + ": "));
+    std::vector<std::string> results;
+    bool inTable = false;
+    for (const std::string& line : NavkctlRun::lines(navkctl.out())) {
+      if (inTable) {
+        std::istringstream words(line);
+        std::string port, id, firmware, result;
+        words >> port >> id >> firmware >> result;
+        results.push_back(result);
+      }
+      inTable = inTable || line.rfind("port ", 0) == 0;
+    }
+    EXPECT_EQ(results, c.results);
   }
 }
 

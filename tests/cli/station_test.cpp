@@ -234,5 +234,41 @@ TEST(NavkctlStation, AListPicksItsAdaptersAndAnAbsentOneFailsAlone) {
   EXPECT_THAT(run.out, Not(HasSubstr(port(1))));  // not on the list
 }
 
+// A flash that did not end verified leaves the unit's firmware in doubt: the
+// summary shows "-" and the log's "firmware after" stays empty, never the
+// version from before the flash.
+TEST(NavkctlStation, AFlashThatDidNotEndVerifiedLeavesTheFirmwareInDoubt) {
+  TempDir dir;
+  const std::string firmware = dir.file("fw31.hex");
+  writeBytes(firmware, firmwareHex(31));
+  const std::string log = dir.file("station.csv");
+  // Unit 1's adapter goes away ten blocks into the transfer (after connect's
+  // 9 bytes, the update-mode request and the handshake); unit 2 refuses
+  // block 5 every time; unit 3 takes the whole image.
+  const std::string unplug = std::to_string(9 + 3 + 1 + 10 * 67);
+  const NavkctlRun run = runNavkctl({"--simulate=fast,adapters=3,unit1.fault=unplug:" + unplug +
+                                         ",unit2.fault=verdict-ff:5:9",
+                                     "--port", "all", "--yes", "--log", log, "connect", "flash", firmware},
+                                    dir);
+
+  EXPECT_EQ(run.exitCode, 4) << run.err;
+  const auto rows = summaryRows(run.outLines());
+  ASSERT_EQ(rows.size(), 4u);
+  const auto byPort = logByPort(log);
+  const std::vector<std::string> results{"no-answer", "verification-failed", "ok"};
+  const std::vector<std::string> shown{"-", "-", "V3.1"};
+  for (int u = 0; u < 3; ++u) {
+    SCOPED_TRACE(u);
+    const std::vector<std::string>& row = rows[static_cast<std::size_t>(u) + 1];
+    ASSERT_GE(row.size(), 4u);
+    EXPECT_EQ(row[2], shown[static_cast<std::size_t>(u)]);
+    EXPECT_EQ(row[3], results[static_cast<std::size_t>(u)]);
+    auto line = byPort.at(port(u));
+    EXPECT_EQ(line["firmwareBefore"], "V2.3");
+    EXPECT_EQ(line["firmwareAfter"], u == 2 ? "V3.1" : "");
+    EXPECT_EQ(line["result"], results[static_cast<std::size_t>(u)]);
+  }
+}
+
 }  // namespace
 }  // namespace navk::test

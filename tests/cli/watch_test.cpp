@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "cli/navkctl_child.h"
 #include "cli/navkctl_process.h"
 #include "sim/sim_options.h"
 
@@ -181,6 +182,59 @@ TEST(NavkctlWatch, CtrlCEndsTheWatchCleanly) {
   const std::vector<std::string> traceLines = NavkctlRun::lines(readBytes(trace));
   ASSERT_FALSE(traceLines.empty());
   EXPECT_THAT(traceLines.back(), HasSubstr(" A1 CLOSE handle="));
+}
+
+// Every unit's watch ends at one Ctrl-C, and each unit goes on with the
+// commands after it.
+TEST(NavkctlWatch, OneCtrlCEndsTheWatchOfEveryUnitAndTheRunGoesOn) {
+  TempDir dir;
+  NavkctlChild navkctl({"--simulate=fast,adapters=2", "--port", "all", "connect", "watch", "disconnect"}, dir);
+  ASSERT_TRUE(navkctl.waitFor([](const std::string& out, const std::string&) {
+    for (int unit : {0, 1}) {
+      const std::string header = std::to_string(sim::defaultPortId(unit)) + ": time,seconds,";
+      if (out.find(header) == std::string::npos) return false;
+    }
+    return true;
+  }));
+  navkctl.signal(SIGINT);
+  const std::optional<NavkctlChild::End> end = navkctl.finish();
+
+  ASSERT_TRUE(end && end->exited);
+  EXPECT_EQ(end->status, 0) << navkctl.err();
+  for (int unit : {0, 1}) {
+    EXPECT_THAT(NavkctlRun::lines(navkctl.out()), Contains(std::to_string(sim::defaultPortId(unit)) +
+                                                           ": Verbindung getrennt, Gerät im Betriebsmodus !"));
+  }
+}
+
+// Any other signal during a watch stops the run, as it would any command:
+// the watch ends after its read, the commands after it do not run, the
+// adapter is closed and navkctl ends with 130.
+TEST(NavkctlWatch, SigtermOrSighupDuringAWatchStopsTheRun) {
+  for (const auto& [signal, name] : {std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGHUP, "SIGHUP"}}) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    const std::string trace = dir.file("wire.trace");
+    NavkctlChild navkctl({"--simulate=fast", "--trace", trace, "connect", "watch", "disconnect"}, dir);
+    ASSERT_TRUE(navkctl.waitFor([](const std::string& out, const std::string&) {
+      return csvPart(NavkctlRun::lines(out)).size() >= 3;
+    }));
+    navkctl.signal(signal);
+    const std::optional<NavkctlChild::End> end = navkctl.finish();
+
+    ASSERT_TRUE(end);
+    ASSERT_TRUE(end->exited) << "ended by signal " << end->signal;
+    EXPECT_EQ(end->status, 130);
+    const std::vector<std::string> out = NavkctlRun::lines(navkctl.out());
+    EXPECT_THAT(out, Not(Contains("Verbindung getrennt, Gerät im Betriebsmodus !")));
+    EXPECT_THAT(navkctl.err(), HasSubstr("navkctl: disconnect: not run: the run was interrupted by " + std::string(name)));
+    ASSERT_GE(out.size(), 2u);
+    EXPECT_THAT(out[out.size() - 2], ::testing::StartsWith("port "));  // the summary
+    EXPECT_THAT(out.back(), HasSubstr(" interrupted "));
+    const std::vector<std::string> traceLines = NavkctlRun::lines(readBytes(trace));
+    ASSERT_FALSE(traceLines.empty());
+    EXPECT_THAT(traceLines.back(), HasSubstr(" A1 CLOSE handle="));
+  }
 }
 
 }  // namespace

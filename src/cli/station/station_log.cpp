@@ -32,6 +32,16 @@ std::string secondsText(double seconds) {
   return text;
 }
 
+// What a path names when it is no regular file, in the words the tool uses
+// for input files; nullptr for a regular file.
+const char* notRegularFile(mode_t mode) {
+  if (S_ISREG(mode)) return nullptr;
+  if (S_ISDIR(mode)) return "it is a directory";
+  if (S_ISFIFO(mode)) return "it is a FIFO";
+  if (S_ISSOCK(mode)) return "it is a socket";
+  return "it is a device";
+}
+
 // Holds the lock on the log file for the life of the object.
 class FileLock {
  public:
@@ -50,15 +60,46 @@ class FileLock {
 }  // namespace
 
 std::unique_ptr<StationLog> StationLog::open(const std::string& path, std::string& error) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    error = "cannot write the log " + path + ": " + std::strerror(errno);
+  const auto refuse = [&](const std::string& why) {
+    error = "cannot write the log " + path + ": " + why;
     return nullptr;
+  };
+  const bool json = endsWith(path, ".jsonl");
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno != ENOENT) return refuse(std::strerror(errno));
+    // The folder it is to be made in.
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) return refuse(std::strerror(errno));
+    return std::unique_ptr<StationLog>(new StationLog(path, -1, json));
   }
-  return std::unique_ptr<StationLog>(new StationLog(path, fd, endsWith(path, ".jsonl")));
+  if (const char* kind = notRegularFile(st.st_mode)) return refuse(kind);
+  // O_NONBLOCK: should the name have become a FIFO since the look above, the
+  // open returns at once instead of waiting for a reader.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return refuse(std::strerror(errno));
+  const char* kind = ::fstat(fd, &st) == 0 ? notRegularFile(st.st_mode) : "it cannot be examined";
+  if (kind) {
+    ::close(fd);
+    return refuse(kind);
+  }
+  return std::unique_ptr<StationLog>(new StationLog(path, fd, json));
 }
 
-StationLog::~StationLog() { ::close(fd_); }
+StationLog::~StationLog() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::string StationLog::openNow() {
+  fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
+  if (fd_ < 0) return "cannot write the log " + path_ + ": " + std::strerror(errno);
+  struct stat st {};
+  if (::fstat(fd_, &st) == 0 && !notRegularFile(st.st_mode)) return {};
+  ::close(fd_);
+  fd_ = -1;
+  return "cannot write the log " + path_ + ": it is no regular file";
+}
 
 std::string StationLog::csvHeader() {
   return "time,port,hardwareId,type,firmwareBefore,firmwareAfter,commands,result,exit,seconds\n";
@@ -120,6 +161,9 @@ std::string StationLog::append(const UnitRecord& record) {
   // The lock on the file keeps other runs out; the mutex keeps out the other
   // units of this run, which share the one open file and so the one flock.
   const std::lock_guard lock(mutex_);
+  if (fd_ < 0) {
+    if (std::string error = openNow(); !error.empty()) return error;
+  }
   const FileLock fileLock(fd_);
   std::string text = json_ ? jsonLine(record) : csvLine(record);
   struct stat st {};

@@ -16,8 +16,12 @@ namespace navk::cli {
 // no two lines mix.
 class StationLog {
  public:
-  // Opens the log for appending, creating it; nullptr with the reason when it
-  // cannot be written.
+  // Opens the log for appending; nullptr with the reason when it cannot be
+  // written. Only a regular file will do: a folder, a FIFO (whose open would
+  // wait for a reader), a device or a socket is refused at once, without
+  // being opened. A log that does not exist yet is made with the first line,
+  // so that a run refused before any unit started leaves no empty log; its
+  // folder must exist and be writable now.
   static std::unique_ptr<StationLog> open(const std::string& path, std::string& error);
   ~StationLog();
   StationLog(const StationLog&) = delete;
@@ -36,9 +40,12 @@ class StationLog {
  private:
   StationLog(std::string path, int fd, bool json) : path_(std::move(path)), fd_(fd), json_(json) {}
   bool writeAll(const std::string& text) const;
+  // Opens a log that did not exist when the run started; the reason when it
+  // cannot.
+  std::string openNow();
 
   std::string path_;
-  int fd_;
+  int fd_;  // -1 until a log that did not exist is made
   bool json_;
   std::mutex mutex_;
 };

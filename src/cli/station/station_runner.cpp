@@ -1,26 +1,19 @@
 #include "cli/station/station_runner.h"
 
 #include <algorithm>
-#include <chrono>
 #include <exception>
-#include <memory>
 #include <thread>
 #include <vector>
 
 #include "app/unit_backend.h"
 #include "cli/station/line_streams.h"
+#include "cli/station/run_end.h"
 #include "cli/station/station_log.h"
 #include "cli/station/unit_run.h"
-#include "cli/wall_time.h"
 
 namespace navk::cli {
 
 namespace {
-
-struct Unit {
-  std::uint32_t port = 0;
-  UnitRun run;
-};
 
 // The adapters to run on: the list given, or every usable adapter listed.
 std::vector<std::uint32_t> selectedPorts(const GlobalOptions& options, app::Backend& backend) {
@@ -58,14 +51,13 @@ UnitRun runStationUnit(const Invocation& station, app::Backend& backend, std::ui
   const Invocation invocation = unitInvocation(station, port);
   const std::string prefix = std::to_string(port) + ": ";
   UnitRun run;
-  run.record.time = isoTime(std::chrono::system_clock::now());
-  run.record.port = port;
-  run.record.commands = commandsText(invocation.commands);
+  run.record = startedRecord(invocation, port);
   UnitStream out = openUnitStream(terminal, terminal.out(), invocation.options.json ? "" : prefix);
   UnitStream err = openUnitStream(terminal, terminal.err(), prefix);
   if (!out || !err) {
     terminal.write(terminal.err(), prefix + "navkctl: cannot make the unit's output streams\n");
     run.code = run.record.code = ExitCode::Failure;
+    logRun(log, run, terminal.err());
     return run;
   }
   std::FILE* errStream = err.get();
@@ -83,27 +75,8 @@ UnitRun runStationUnit(const Invocation& station, app::Backend& backend, std::ui
     std::fprintf(errStream, "navkctl: internal error: %s\n", e.what());
     run.code = run.record.code = ExitCode::Failure;
   }
-  run.code = logRun(log, run, errStream);
+  logRun(log, run, errStream);
   return run;
-}
-
-std::string durationText(double seconds) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f s", seconds);
-  return text;
-}
-
-void printSummary(const std::vector<Unit>& units, std::FILE* stream) {
-  std::fprintf(stream, "%-10s  %-11s  %-8s  %-19s  %4s  %s\n", "port", "hardware ID", "firmware", "result", "exit",
-               "duration");
-  for (const Unit& u : units) {
-    const UnitRecord& r = u.run.record;
-    const std::string id = r.hardwareId ? std::to_string(*r.hardwareId) : "-";
-    const std::string firmware = r.firmwareAfter.empty() ? "-" : r.firmwareAfter;
-    std::fprintf(stream, "%-10u  %-11s  %-8s  %-19s  %4d  %s\n", u.port, id.c_str(), firmware.c_str(),
-                 outcomeName(u.run.code), exitStatus(u.run.code), durationText(r.seconds).c_str());
-  }
-  std::fflush(stream);
 }
 
 }  // namespace
@@ -116,9 +89,8 @@ std::string unitFileName(const std::string& path, std::uint32_t portId) {
   return path.substr(0, dot) + "-" + std::to_string(portId) + path.substr(dot);
 }
 
-ExitCode runStation(const Invocation& invocation, app::Backend& backend, std::FILE* out, std::FILE* err) {
-  std::unique_ptr<StationLog> log;
-  if (!openStationLog(invocation.options.logFile, log, err)) return ExitCode::InvalidFile;
+ExitCode runStation(const Invocation& invocation, app::Backend& backend, StationLog* log, std::FILE* out,
+                    std::FILE* err) {
   const std::vector<std::uint32_t> ports = selectedPorts(invocation.options, backend);
   if (ports.empty()) {
     std::fprintf(err, "navkctl: no adapter found\n");
@@ -126,22 +98,17 @@ ExitCode runStation(const Invocation& invocation, app::Backend& backend, std::FI
   }
 
   SharedTerminal terminal(out, err);
-  std::vector<Unit> units(ports.size());
+  std::vector<UnitRun> units(ports.size());
   {
     std::vector<std::jthread> threads;
     for (std::size_t i = 0; i < ports.size(); ++i) {
-      units[i].port = ports[i];
-      threads.emplace_back([&, i] {
-        units[i].run = runStationUnit(invocation, backend, ports[i], terminal, log.get());
-      });
+      threads.emplace_back([&, i] { units[i] = runStationUnit(invocation, backend, ports[i], terminal, log); });
     }
   }  // every unit has ended
 
   printSummary(units, invocation.options.json ? err : out);
-  for (const Unit& u : units) {
-    if (u.run.code != ExitCode::Ok) return u.run.code;
-  }
-  return ExitCode::Ok;
+  nameHalfWritten(units, err);
+  return runStatus(units);
 }
 
 }  // namespace navk::cli

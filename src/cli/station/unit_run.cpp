@@ -1,9 +1,21 @@
 #include "cli/station/unit_run.h"
 
+#include <exception>
+
 #include "cli/command_runner.h"
+#include "cli/station/run_end.h"
 #include "cli/station/station_log.h"
+#include "cli/wall_time.h"
 
 namespace navk::cli {
+
+UnitRecord startedRecord(const Invocation& invocation, std::optional<std::uint32_t> port) {
+  UnitRecord record;
+  record.time = isoTime(std::chrono::system_clock::now());
+  record.port = port;
+  record.commands = commandsText(invocation.commands);
+  return record;
+}
 
 UnitRun runUnit(const Invocation& invocation, AdapterAccess& link, std::FILE* out, std::FILE* err,
                 std::optional<std::uint32_t> reportPort) {
@@ -13,18 +25,20 @@ UnitRun runUnit(const Invocation& invocation, AdapterAccess& link, std::FILE* ou
   CommandRunner runner(invocation, link, out, err, reportPort);
   UnitRun run;
   run.code = runner.run();
+  run.signalled = runner.signalled();
+  run.halfWritten = runner.halfWritten();
   const double seconds = std::chrono::duration<double>(clock.now() - start).count();
   run.record = recordOf(runner, invocation, run.code, startedAt, seconds);
   return run;
 }
 
-ExitCode logRun(StationLog* log, const UnitRun& run, std::FILE* err) {
-  if (!log) return run.code;
+void logRun(StationLog* log, UnitRun& run, std::FILE* err) {
+  if (!log) return;
   const std::string error = log->append(run.record);
-  if (error.empty()) return run.code;
+  if (error.empty()) return;
+  run.logged = false;
   std::fprintf(err, "navkctl: %s\n", error.c_str());
   std::fflush(err);
-  return run.code == ExitCode::Ok ? ExitCode::InvalidFile : run.code;
 }
 
 bool openStationLog(const std::string& path, std::unique_ptr<StationLog>& log, std::FILE* err) {
@@ -35,11 +49,25 @@ bool openStationLog(const std::string& path, std::unique_ptr<StationLog>& log, s
   return log != nullptr;
 }
 
-ExitCode runSingle(const Invocation& invocation, app::Backend& backend, std::FILE* out, std::FILE* err) {
-  std::unique_ptr<StationLog> log;
-  if (!openStationLog(invocation.options.logFile, log, err)) return ExitCode::InvalidFile;
-  AdapterAccess link(*backend.driver, *backend.clock);
-  return logRun(log.get(), runUnit(invocation, link, out, err, std::nullopt), err);
+ExitCode runSingle(const Invocation& invocation, app::Backend& backend, StationLog* log, std::FILE* out,
+                   std::FILE* err) {
+  UnitRun run;
+  run.record = startedRecord(invocation, invocation.options.port);
+  try {
+    AdapterAccess link(*backend.driver, *backend.clock);
+    run = runUnit(invocation, link, out, err, std::nullopt);
+  } catch (const std::exception& e) {
+    // The unit started, so it gets its line, as a station's unit does.
+    std::fprintf(err, "navkctl: unexpected error: %s\n", e.what());
+    run.code = run.record.code = ExitCode::Failure;
+  }
+  logRun(log, run, err);
+  const std::vector<UnitRun> units{run};
+  if (run.signalled) {
+    printSummary(units, invocation.options.json ? err : out);
+    nameHalfWritten(units, err);
+  }
+  return runStatus(units);
 }
 
 }  // namespace navk::cli
