@@ -77,7 +77,7 @@ TEST_F(LanguageTest, TheWindowSpeaksTheChosenLanguageAndKeepsIt) {
     std::string kept;  // stored at shutdown
   };
   const std::string german = "ACHTUNG:\nSollen alle Einstellungen übertragen werden ?\n";
-  const std::string english = "ATTENTION:\nSend all settings ?\n";
+  const std::string english = "ATTENTION:\nSend all settings to the device?\n";
   const Case cases[] = {
       {"default", "", {}, "Mit Gerät verbunden. ID: 42", german, "&Ja", "&Nein", "de"},
       {"option", "en", {}, "Connected to the device. ID: 42", english, "&Yes", "&No", "en"},
