@@ -193,15 +193,15 @@ TEST_F(LanguageTest, TheEnglishWindowShowsNoGermanText) {
   FixedReadAll unit;
   world->adapter(0).plug(&unit);
   form->bbReadClick();
-  EXPECT_EQ(form->lblInfo9_0->text(), "Q:On");
-  EXPECT_EQ(form->lblSignal->text(), "Signal OK");
-  unit.set(read_all_offset::kState, 0x04);                                            // output off
-  unit.set(read_all_offset::kTime2, unit.reply[read_all_offset::kTime2] | 0x10);      // no signal
-  unit.set(addr::kQTmin, 0);                                                          // no minimum time
+  EXPECT_EQ(form->lblInfo9_0->text().toStdString(), "Q:On");
+  EXPECT_EQ(form->lblSignal->text().toStdString(), "Signal OK");
+  unit.set(read_all_offset::kState, 0x04);                                        // output off
+  unit.set(read_all_offset::kTime2, unit.reply[read_all_offset::kTime2] | 0x10);  // no signal
+  unit.set(addr::kQTmin, 0);                                                      // no minimum time
   form->bbReadClick();
-  EXPECT_EQ(form->lblInfo9_0->text(), "Q:Off");
-  EXPECT_EQ(form->lblSignal->text(), "No signal");
-  EXPECT_EQ(form->edMinTime->text(), "Off");
+  EXPECT_EQ(form->lblInfo9_0->text().toStdString(), "Q:Off");
+  EXPECT_EQ(form->lblSignal->text().toStdString(), "No signal");
+  EXPECT_EQ(form->edMinTime->text().toStdString(), "Off");
   shown << windowTexts(*form);
   world->adapter(0).plug(&device());
 
@@ -210,10 +210,10 @@ TEST_F(LanguageTest, TheEnglishWindowShowsNoGermanText) {
   form->edPfadIDDblClick();
   form->bbUpdate->click();
   ASSERT_EQ(answerer.fileFilters.size(), 4u);
-  EXPECT_EQ(answerer.fileFilters[0].first(), "Settings (*.ini)");
-  EXPECT_EQ(answerer.fileFilters[1].first(), "Settings (*.ini)");
-  EXPECT_EQ(answerer.fileFilters[2].first(), "ID file (*.json)");
-  EXPECT_EQ(answerer.fileFilters[3].first(), "Firmware (*.hex)");
+  EXPECT_EQ(answerer.fileFilters[0].first().toStdString(), "Settings (*.ini)");
+  EXPECT_EQ(answerer.fileFilters[1].first().toStdString(), "Settings (*.ini)");
+  EXPECT_EQ(answerer.fileFilters[2].first().toStdString(), "ID file (*.json)");
+  EXPECT_EQ(answerer.fileFilters[3].first().toStdString(), "Firmware (*.hex)");
   for (const QStringList& filters : answerer.fileFilters) shown << filters;
   type("warning yes \nvelko yes \nparsu \n");
   shown << windowTexts(*form) << windowTexts(*form2) << history;
