@@ -1,7 +1,9 @@
 // Every navkctl command in English against each fault of the simulated unit:
 // nothing it prints (console lines, verbose dumps, its own messages, JSON)
 // holds a German text of the program. The German texts are taken from the
-// catalogue the build compiled, so a text added later is checked as well.
+// catalogue the build merged, so a text added later is checked as well, and
+// so is one that lost its marking for translation (it stays there as
+// obsolete).
 
 #include <gtest/gtest.h>
 
@@ -16,7 +18,7 @@ namespace navk::test {
 namespace {
 
 const GermanTexts& germanTexts() {
-  static const GermanTexts texts(readCatalogue(std::string(NAVK_LOCALE_DIR) + "/en/LC_MESSAGES/default.mo"));
+  static const GermanTexts texts(readPoCatalogue(std::string(NAVK_MERGED_CATALOGUE_DIR) + "/en.po"));
   return texts;
 }
 
@@ -89,7 +91,7 @@ const std::vector<std::vector<std::string>> kModes = {{"--verbose"}, {"--json"}}
 class EnglishMatrix : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(EnglishMatrix, NoCommandPrintsAGermanText) {
-  ASSERT_GT(germanTexts().size(), 0u) << "no catalogue in " << NAVK_LOCALE_DIR;
+  ASSERT_GT(germanTexts().size(), 0u) << "no catalogue in " << NAVK_MERGED_CATALOGUE_DIR;
   for (const Case& c : allCases()) {
     for (const std::vector<std::string>& mode : kModes) {
       SCOPED_TRACE(std::string(c.name) + " " + mode.front());

@@ -1,7 +1,7 @@
 #pragma once
 
-// The texts of a compiled message catalogue, and a search for the program's
-// German texts in what a run in another language showed.
+// The texts of a message catalogue, compiled or in PO form, and a search
+// for the program's German texts in what a run in another language showed.
 
 #include <cstdint>
 #include <cstring>
@@ -42,6 +42,62 @@ inline std::vector<CatalogueEntry> readCatalogue(const std::string& moPath) {
     CatalogueEntry e{text(originals, i), text(translations, i)};
     if (!e.msgid.empty()) entries.push_back(std::move(e));
   }
+  return entries;
+}
+
+// The entries of a catalogue in PO form, the obsolete ones ("#~") as well:
+// the catalogue the build merged keeps a text the sources no longer mark
+// for translation as obsolete, so that it is still known as the program's
+// text. The header entry is left out.
+inline std::vector<CatalogueEntry> readPoCatalogue(const std::string& poPath) {
+  std::ifstream in(poPath);
+  std::vector<CatalogueEntry> entries;
+  CatalogueEntry entry;
+  std::string* field = nullptr;  // what a continuation line adds to
+  bool pluralId = false, pluralStr = false;
+  const auto finish = [&] {
+    if (!entry.msgid.empty()) entries.push_back(entry);
+    entry = {};
+    field = nullptr;
+    pluralId = pluralStr = false;
+  };
+  // The text between the first and the last quote, its escapes resolved.
+  const auto unquoted = [](const std::string& line) {
+    std::string out;
+    const std::size_t first = line.find('"'), last = line.rfind('"');
+    for (std::size_t i = first + 1; first != std::string::npos && i < last; ++i) {
+      if (line[i] != '\\' || i + 1 >= last) {
+        out += line[i];
+        continue;
+      }
+      const char c = line[++i];
+      out += c == 'n' ? '\n' : c == 't' ? '\t' : c;
+    }
+    return out;
+  };
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("#~ ", 0) == 0) line.erase(0, 3);
+    if (line.empty()) {
+      finish();
+    } else if (line.rfind("msgid_plural ", 0) == 0) {
+      entry.msgid += '\0';
+      field = &entry.msgid;
+      pluralId = true;
+      entry.msgid += unquoted(line);
+    } else if (line.rfind("msgid ", 0) == 0) {
+      if (!entry.msgstr.empty() || pluralStr) finish();
+      field = &entry.msgid;
+      entry.msgid += unquoted(line);
+    } else if (line.rfind("msgstr", 0) == 0) {
+      if (pluralStr) entry.msgstr += '\0';
+      pluralStr = pluralId;
+      field = &entry.msgstr;
+      entry.msgstr += unquoted(line);
+    } else if (line.front() == '"' && field) {
+      *field += unquoted(line);
+    }
+  }
+  finish();
   return entries;
 }
 

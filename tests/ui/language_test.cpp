@@ -221,7 +221,8 @@ TEST_F(LanguageTest, TheEnglishWindowShowsNoGermanText) {
   EXPECT_TRUE(history.contains("The update was ABORTED!")) << history.join("\n").toStdString();
   EXPECT_TRUE(history.contains("Byte output switched on until the program ends!"));
 
-  const GermanTexts german(englishCatalogue());
+  // The merged catalogue also knows a text that lost its marking.
+  const GermanTexts german(readPoCatalogue(std::string(NAVK_MERGED_CATALOGUE_DIR) + "/en.po"));
   ASSERT_GT(german.size(), 0u);
   for (const QString& text : shown) EXPECT_EQ(german.findIn(text.toStdString()), "") << text.toStdString();
 }
