@@ -13,6 +13,7 @@ find_program(MSGATTRIB msgattrib REQUIRED)
 add_custom_command(OUTPUT ${NAVK_POT}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/po
   COMMAND ${XGETTEXT} --from-code=UTF-8 --language=C++ --keyword=tr --keyword=NAVK_TRF:1 --keyword=N_
+          --keyword=trn:1,2 --keyword=NAVK_TRFN:1,2
           --package-name=navk-manager --package-version=${PROJECT_VERSION} --no-location --sort-output
           -o ${NAVK_POT} ${NAVK_I18N_SOURCES}
   # The configured catalogues change with the version, and so must the header.

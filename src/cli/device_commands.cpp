@@ -86,7 +86,7 @@ Outcome connectAndCheck(CommandContext& ctx, const std::string& catalogue, Repor
   if (ctx.view.identity()) putIdentity(report.values(), *ctx.view.identity());
   if (lookup) {
     report.addString("catalogue", ctx.view.catalogueLine());
-    report.addBool("catalogueFound", ctx.view.catalogueLine() != kIdNotFoundText);
+    report.addBool("catalogueFound", ctx.view.catalogueLine() != idNotFoundText());
   }
   if (!ctx.session.read.readSucceeded) {
     // The version query after it answered in the meantime: say what read-all got.

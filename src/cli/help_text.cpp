@@ -79,7 +79,7 @@ OPTIONS
     --version          show the program version and exit.
 
 COMMANDS
-    ports              list the adapters ("Suche Ports") and select the first
+    ports              search for the adapters, list them and select the first
                        (unless --port is given).
     connect [--catalogue FILE]
                        restart the device into setup mode, ask its identity,
@@ -95,10 +95,10 @@ COMMANDS
                        first, as the connect before the window's Info button
                        has.
     recalibrate        measure the potentiometers again, then read all data.
-    send FILE.ini      load the settings file into addresses 8..27 ("Datei:
-                       V..."), send all 28 bytes, read them back and compare
-                       addresses 8..27 (up to three rounds). Needs a connect
-                       or read before it.
+    send FILE.ini      load the settings file into addresses 8..27 (the
+                       console names the version that wrote it), send all 28
+                       bytes, read them back and compare addresses 8..27 (up
+                       to three rounds). Needs a connect or read before it.
     save FILE.ini      save the parameter block as last read, with the HWID
                        last shown ("HW-ID?" before any) and the comment, into
                        FILE.ini; other sections and keys of the file are kept.
@@ -117,8 +117,8 @@ COMMANDS
                        print the catalogue line for ID; needs no device.
     flash FILE.hex     switch the device into update mode, load FILE.hex and
                        transfer it to the bootloader; after a successful
-                       transfer the device is connected again ("Bitte neu
-                       verbinden!").
+                       transfer the device is connected again, as the
+                       closing line asks.
     hex FILE.hex [--bin OUT]
                        load and check a firmware file without a device: prints
                        the highest written address and the block count, or
@@ -150,8 +150,8 @@ EXIT STATUS
         an adapter that fails during a command)
     5   verification failed: the device answered but does not hold what was
         written (ID/TK read-back, eeprom write read-back, settings read-back
-        of 8..27, a firmware transfer that needed repeated blocks:
-        "Programmierung fehlgeschlagen!")
+        of 8..27, a firmware transfer in which a block was refused before it
+        was taken, or refused every time)
     6   invalid file: an input file is missing, unreadable, no regular file
         (a folder, FIFO or device), too large or invalid (broken HEX, no
         program data, a catalogue TK outside 0..255), or an output file or

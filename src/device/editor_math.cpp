@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/i18n.h"
+
 namespace navk {
 
 namespace {
@@ -9,7 +11,7 @@ constexpr int kTimeUnitMs = 5;
 }
 
 std::string minTimeText(int position) {
-  if (position == 0) return "Aus";
+  if (position == 0) return tr("Aus");
   return std::to_string(position * kTimeUnitMs) + "ms";
 }
 

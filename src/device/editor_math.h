@@ -8,7 +8,7 @@ namespace navk {
 // The derived displays of the parameter editors, as plain functions the
 // window calls.
 
-// Minimum on-time: p * 5 ms, or "Aus" for 0.
+// Minimum on-time: p * 5 ms, or "Aus" (translated) for 0.
 std::string minTimeText(int position);
 // Dynamic output time: p * 5 ms.
 std::string dynTimeText(int position);

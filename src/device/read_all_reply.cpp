@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/i18n.h"
+
 namespace navk {
 
 namespace {
@@ -77,8 +79,8 @@ InfoTexts infoTexts(const LiveValues& v) {
   t.ch0 = "CH0:t=" + num(v.time0) + " Poti=" + num(v.pot0);
   t.ch1 = "CH1:t=" + num(v.time1) + " Poti=" + num(v.pot1);
   t.ch2 = "CH2:t=" + num(v.time2) + " Poti=" + num(v.pot2);
-  t.output = v.outputOn() ? "Q:Ein" : "Q:Aus";
-  t.signal = v.noSignal() ? "Kein Signal" : "Signal OK";
+  t.output = v.outputOn() ? tr("Q:Ein") : tr("Q:Aus");
+  t.signal = v.noSignal() ? tr("Kein Signal") : tr("Signal OK");
   return t;
 }
 

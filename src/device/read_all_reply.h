@@ -84,8 +84,8 @@ struct InfoTexts {
   std::string info0, info1, dac, info5, info6, info7, info8, info4, info16, info15, info11;
   std::string info10, info13, info12;
   std::string ch0, ch1, ch2;
-  std::string output;  // "Q:Ein" / "Q:Aus"
-  std::string signal;  // "Kein Signal" / "Signal OK"
+  std::string output;  // "Q:Ein" / "Q:Aus", translated
+  std::string signal;  // "Kein Signal" / "Signal OK", translated
 };
 InfoTexts infoTexts(const LiveValues& v);
 

@@ -93,8 +93,10 @@ int lookupCatalogue(const std::string& path, unsigned hardwareId, std::string& d
   return result;
 }
 
+std::string idNotFoundText() { return tr(kIdNotFoundText); }
+
 std::string catalogueSummaryLine(int lookupResult, const CatalogueInfo& info) {
-  if (lookupResult != kCatalogueFound) return kIdNotFoundText;
+  if (lookupResult != kCatalogueFound) return idNotFoundText();
   std::string line = info.type + ", " + info.legend + ", ";
   if (info.tk != kNoTk) line += "TK=" + std::to_string(info.tk) + ", ";
   return line + info.date;

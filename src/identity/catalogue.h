@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/i18n.h"
 #include "platform/input_file.h"
 
 namespace navk {
@@ -47,10 +48,12 @@ int lookupCatalogue(const std::string& path, unsigned hardwareId, std::string& d
                     std::string& type, int& tk, std::string& legend);
 
 // The line that describes a lookup's outcome: "type, legend, date", with
-// ", TK=<n>" before the date when the entry has a TK, or the fixed
-// untranslated text kIdNotFoundText when the lookup failed.
+// ", TK=<n>" before the date when the entry has a TK, or idNotFoundText()
+// when the lookup failed.
 std::string catalogueSummaryLine(int lookupResult, const CatalogueInfo& info);
 
-constexpr const char* kIdNotFoundText = "Die ID wurde NICHT gefunden!!!";
+constexpr const char* kIdNotFoundText = N_("Die ID wurde NICHT gefunden!!!");
+// kIdNotFoundText in the chosen language.
+std::string idNotFoundText();
 
 }  // namespace navk

@@ -93,8 +93,8 @@ IdResult programIdentity(Session& s, IdProgrammingView& view, const std::string&
   s.console.clear();
   if (found != kCatalogueFound) {
     if (catalogue.isWrongKind()) s.console.append(inputProblemText(cataloguePath, catalogue));
-    view.showCatalogueLine(kIdNotFoundText);
-    s.console.append(kIdNotFoundText);
+    view.showCatalogueLine(idNotFoundText());
+    s.console.append(idNotFoundText());
     result.outcome = IdOutcome::NotInCatalogue;
     return result;
   }

@@ -17,7 +17,8 @@ std::vector<PortEntry> searchPorts(AdapterAccess& link, Console& console) {
   std::vector<PortEntry> ports;
   link.EnumerateAdapters(kSearchCapacity, ports);
   console.append(tr("------ Suche Ports ------"));
-  console.append(NAVK_TRF("%d Ports gefunden:", static_cast<int>(ports.size())));
+  // German keeps its one wording for every count.
+  console.append(NAVK_TRFN("%d Ports gefunden:", "%d Ports gefunden:", ports.size(), static_cast<int>(ports.size())));
   int k = 1;
   for (const PortEntry& p : ports) {
     console.append(NAVK_TRF("%d. port-ID: %lu", k++, static_cast<unsigned long>(p.portId)));

@@ -50,6 +50,10 @@ std::string languageProblem(const std::string& language) {
 
 const char* tr(const char* msgid) { return dgettext(kTextDomain, msgid); }
 
+const char* trn(const char* singular, const char* plural, unsigned long n) {
+  return dngettext(kTextDomain, singular, plural, n);
+}
+
 std::string strprintf(const char* format, ...) {
   va_list args;
   va_start(args, format);

@@ -23,12 +23,18 @@ std::string languageProblem(const std::string& language);
 
 // The translated text (the text itself when the catalogue has none).
 const char* tr(const char* msgid);
+// The translated text for a count n: the catalogue's form for n, which
+// depends on the language (English has one for 1 and one for the rest);
+// without a translation the singular for 1 and the plural otherwise.
+const char* trn(const char* singular, const char* plural, unsigned long n);
 
 // printf-style formatting into a std::string.
 std::string strprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Translate, then format. The format must be a literal that xgettext sees.
 #define NAVK_TRF(msgid, ...) ::navk::strprintf(::navk::tr(msgid), __VA_ARGS__)
+// The same for a text whose words depend on the count n.
+#define NAVK_TRFN(singular, plural, n, ...) ::navk::strprintf(::navk::trn(singular, plural, n), __VA_ARGS__)
 
 }  // namespace navk
 

@@ -58,7 +58,7 @@ void applySettings(const SettingsFile& file, ParameterBlock& block) {
 }
 
 std::string fileVersionLine(int version) {
-  return strprintf("Datei: V%d.%d%d", version / 100 % 10, version / 10 % 10, version % 10);
+  return NAVK_TRF("Datei: V%d.%d%d", version / 100 % 10, version / 10 % 10, version % 10);
 }
 
 }  // namespace navk

@@ -49,7 +49,8 @@ LoadedSettings loadSettingsFile(const std::string& path);
 // Puts the file's addresses 8..27 into the block; 0..7 stay as they are.
 void applySettings(const SettingsFile& file, ParameterBlock& block);
 
-// "Datei: V1.40" from the version's hundreds, tens and units digits.
+// "Datei: V1.40" (translated) from the version's hundreds, tens and units
+// digits.
 std::string fileVersionLine(int version);
 
 }  // namespace navk

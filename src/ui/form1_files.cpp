@@ -2,14 +2,16 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "platform/i18n.h"
 #include "settings/ini_file.h"
 #include "settings/settings_file.h"
 #include "ui/form1.h"
 
 namespace navk::ui {
 
-const FileDialogRequest TForm1::dlgOpen{"Einstellungen (*.ini)|*.ini|Einstellungen (*.ini)|*.ini", "ini", true};
-const FileDialogRequest TForm1::dlgSave{"Einstellungen (*.ini)|*.ini", "ini", false};
+const FileDialogRequest TForm1::dlgOpen{N_("Einstellungen (*.ini)") "|*.ini|" N_("Einstellungen (*.ini)") "|*.ini", "ini",
+                                        true};
+const FileDialogRequest TForm1::dlgSave{N_("Einstellungen (*.ini)") "|*.ini", "ini", false};
 
 void TForm1::bbSaveClick() {
   // The block is the running operation's.

@@ -3,11 +3,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "platform/i18n.h"
 #include "ui/form1.h"
 
 namespace navk::ui {
 
-const FileDialogRequest TForm1::dlgOpenID{" (*.json)|*.json", "", false};
+const FileDialogRequest TForm1::dlgOpenID{N_(" (*.json)") "|*.json", "", false};
 
 void TForm1::bbSendIDClick() {
   runner_->start(OperationKind::SendId, [this, id = edID->text().toStdString(), path = edPfadID->text().toStdString()] {

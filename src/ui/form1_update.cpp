@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "platform/i18n.h"
 #include "update/update_flow.h"
 #include "ui/form1.h"
 
@@ -17,7 +18,7 @@ const QColor kBarRed(255, 0, 0);
 const QColor kBarBlue(0, 0, 255);
 }  // namespace
 
-const FileDialogRequest TForm1::dlgOpenHex{"code (*.hex)|*.hex", "", false};
+const FileDialogRequest TForm1::dlgOpenHex{N_("code (*.hex)") "|*.hex", "", false};
 
 void TForm1::bbUpdateClick() {
   runner_->start(OperationKind::Update, [this] { runUpdate(*session_, updateView_); });

@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QStringList>
 
+#include "platform/i18n.h"
+
 namespace navk::ui {
 
 namespace {
@@ -16,7 +18,8 @@ QString QtDialogs::qtFilter(const std::string& filter) {
   const QStringList parts = QString::fromStdString(filter).split('|');
   QStringList filters;
   for (int i = 0; i + 1 < parts.size(); i += 2) {
-    const QString& description = parts[i];
+    // The descriptions are the catalogue's texts; the patterns are no language's.
+    const QString description = parts[i].isEmpty() ? parts[i] : QString::fromUtf8(navk::tr(parts[i].toUtf8().constData()));
     const QString& pattern = parts[i + 1];
     filters << (description.contains(pattern) ? description : description + " (" + pattern + ")");
   }

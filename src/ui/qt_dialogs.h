@@ -20,7 +20,8 @@ class QtDialogs : public Dialogs {
   std::optional<std::string> saveFile(const FileDialogRequest& request) override;
   void beep(BeepKind kind) override;
 
-  // "description|pattern|description|pattern" as Qt's name filters.
+  // "description|pattern|description|pattern" as Qt's name filters, the
+  // descriptions translated.
   static QString qtFilter(const std::string& filter);
 
  private:

@@ -146,7 +146,7 @@ TransferOutcome transferImage(AdapterAccess& link, AdapterHandle handle, const I
     label = NAVK_TRF("Block %d von %d", i, blocks);
     if (!line.sendTraced(label, frame) || !line.readEcho(kBlockFrameLength)) {
       // The block did not go out whole: as if no verdict came.
-      return abortWith(console, "Unbekannte Blockantwort", TransferOutcome::AdapterFailed);
+      return abortWith(console, tr("Unbekannte Blockantwort"), TransferOutcome::AdapterFailed);
     }
 
     const std::optional<std::uint8_t> verdict = line.receiveOne(tr("Warte auf Blockprogrammierung:"));
@@ -163,8 +163,7 @@ TransferOutcome transferImage(AdapterAccess& link, AdapterHandle handle, const I
       return abortWith(console, NAVK_TRF("Block %d wurde %d mal abgelehnt", i, refusals),
                        TransferOutcome::BlockRefused);
     }
-    // This one text of the dialogue is not in the catalogue.
-    return abortWith(console, "Unbekannte Blockantwort", TransferOutcome::UnknownVerdict);
+    return abortWith(console, tr("Unbekannte Blockantwort"), TransferOutcome::UnknownVerdict);
   }
 
   // Without the end command the device stays in its bootloader, whatever the

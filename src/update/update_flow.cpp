@@ -17,7 +17,7 @@ const char* const kConfirmation =
 using FileChoice = std::function<std::optional<std::string>(Session&)>;
 
 std::optional<std::string> askForHexFile(Session& s) {
-  return s.dialogs.openFile({.filter = "code (*.hex)|*.hex", .defaultExtension = "", .mustExist = false});
+  return s.dialogs.openFile({.filter = N_("code (*.hex)") "|*.hex", .defaultExtension = "", .mustExist = false});
 }
 
 // Update mode, file, flash, reopen: everything between the window being

@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <filesystem>
 #include <functional>
-#include <optional>
+#include <map>
 
+#include "cli/command_matrix.h"
 #include "cli/json_objects.h"
 #include "cli/navkctl_process.h"
 
@@ -64,32 +64,25 @@ void identityIsTheUnits(const Json& report, const Unit& unit) {
   EXPECT_EQ(number(identity, "hardwareId"), unit.hardwareId);
 }
 
-struct Command {
-  const char* name;                // as in the JSON report
-  std::vector<std::string> args;   // after the options; @-words are files
-  std::function<void(const Claim&)> holds;
-};
-
-const std::vector<Command>& commands() {
-  static const std::vector<Command> all = {
-      {"ports", {"ports"},
-       [](const Claim& c) { EXPECT_FALSE(numbers(member(c.report, "ports")).empty()); }},
-      {"connect", {"connect"},
+// What each command of the table claims, checked on the unit afterwards.
+using Holds = std::function<void(const Claim&)>;
+const std::map<std::string, Holds>& claims() {
+  static const std::map<std::string, Holds> all = {
+      {"ports", [](const Claim& c) { EXPECT_FALSE(numbers(member(c.report, "ports")).empty()); }},
+      {"connect",
        [](const Claim& c) {
          identityIsTheUnits(c.report, c.unit);
          EXPECT_EQ(lastRestart(c.traceFile), "setup");
        }},
-      {"disconnect", {"connect", "disconnect"},
-       [](const Claim& c) { EXPECT_EQ(lastRestart(c.traceFile), "operating"); }},
-      {"read", {"connect", "read"},
+      {"disconnect", [](const Claim& c) { EXPECT_EQ(lastRestart(c.traceFile), "operating"); }},
+      {"read",
        [](const Claim& c) {
          identityIsTheUnits(c.report, c.unit);
          EXPECT_EQ(numbers(member(c.report, "block")), slice(c.unit.memory, 0, 28));
        }},
-      {"version", {"connect", "version"}, [](const Claim& c) { identityIsTheUnits(c.report, c.unit); }},
-      {"info", {"connect", "info"},
-       [](const Claim& c) { EXPECT_EQ(number(c.report.get(), "update"), c.unit.memory.at(255)); }},
-      {"recalibrate", {"connect", "recalibrate"},
+      {"version", [](const Claim& c) { identityIsTheUnits(c.report, c.unit); }},
+      {"info", [](const Claim& c) { EXPECT_EQ(number(c.report.get(), "update"), c.unit.memory.at(255)); }},
+      {"recalibrate",
        [](const Claim& c) {
          // The measured values were stored at 20..22.
          const cJSON* live = member(c.report, "live");
@@ -97,11 +90,9 @@ const std::vector<Command>& commands() {
                                      static_cast<int>(number(live, "CH2Poti"))}),
                    slice(c.unit.memory, 20, 3));
        }},
-      {"send", {"connect", "send", "@SETTINGS"},
-       [](const Claim& c) { EXPECT_EQ(slice(c.unit.memory, 8, 20), kLineSettings); }},
-      {"save", {"connect", "save", "@SAVED"},
-       [](const Claim& c) { EXPECT_TRUE(std::filesystem::exists(c.dir.file("saved.ini"))); }},
-      {"eeprom read", {"connect", "eeprom", "read", "195", "205"},
+      {"send", [](const Claim& c) { EXPECT_EQ(slice(c.unit.memory, 8, 20), kLineSettings); }},
+      {"save", [](const Claim& c) { EXPECT_TRUE(std::filesystem::exists(c.dir.file("saved.ini"))); }},
+      {"eeprom read",
        [](const Claim& c) {
          const cJSON* item = nullptr;
          int listed = 0;
@@ -111,17 +102,15 @@ const std::vector<Command>& commands() {
          }
          EXPECT_EQ(listed, 11);
        }},
-      {"eeprom write", {"connect", "eeprom", "write", "30", "77"},
-       [](const Claim& c) { EXPECT_EQ(c.unit.memory.at(30), 77); }},
-      {"eeprom dump", {"connect", "eeprom", "dump"},
-       [](const Claim& c) { EXPECT_EQ(numbers(member(c.report, "memory")), c.unit.memory); }},
-      {"id", {"connect", "id", "300", "--catalogue", "@CATALOGUE"},
+      {"eeprom write", [](const Claim& c) { EXPECT_EQ(c.unit.memory.at(30), 77); }},
+      {"eeprom dump", [](const Claim& c) { EXPECT_EQ(numbers(member(c.report, "memory")), c.unit.memory); }},
+      {"id",
        [](const Claim& c) {
          EXPECT_EQ(c.unit.hardwareId, 300);
          EXPECT_EQ(c.unit.memory.at(200) * 256 + c.unit.memory.at(201), 300);
          EXPECT_EQ(c.unit.memory.at(27), 5) << "the catalogue's TK";
        }},
-      {"flash", {"connect", "flash", "@FIRMWARE"},
+      {"flash",
        [](const Claim& c) {
          EXPECT_EQ(c.unit.firmwareVersion, 31);
          EXPECT_EQ(lastRestart(c.traceFile), "setup") << "connected again to the new firmware";
@@ -129,32 +118,6 @@ const std::vector<Command>& commands() {
   };
   return all;
 }
-
-// Bytes the program writes for `connect`: the connect, read-all and version
-// requests.
-constexpr int kConnectBytes = 9;
-
-// The faults of docs/simulator.md; unplug at several places: before the
-// first byte, one byte into a command's first frame, inside send-all's
-// frames, and inside the end command of a flash (update-mode request,
-// handshake, 232 blocks of 67 bytes).
-const std::vector<std::string> kFaults = {
-    "",
-    "silent",
-    "short:1",
-    "checksum",
-    "readpair",
-    "nowrite",
-    "nohandshake",
-    "boot-noise",
-    "verdict-ff:5",
-    "verdict-unknown:5",
-    "verdict-none:5",
-    "unplug:0",
-    "unplug:" + std::to_string(kConnectBytes + 1),
-    "unplug:" + std::to_string(kConnectBytes + 40),
-    "unplug:" + std::to_string(kConnectBytes + 3 + 1 + 232 * 67 + 1),
-};
 
 Unit unitAfter(const std::string& sim, const TempDir& dir) {
   Unit unit;
@@ -176,27 +139,17 @@ class FaultMatrix : public ::testing::TestWithParam<std::string> {};
 TEST_P(FaultMatrix, ACommandExitsZeroOnlyWhenWhatItClaimsHappenedOnTheUnit) {
   const std::string& fault = GetParam();
   std::string exits;  // "command=status ...", kept in the test report
-  for (const Command& command : commands()) {
+  for (const MatrixCommand& command : matrixCommands()) {
     SCOPED_TRACE(command.name);
+    const auto claim = claims().find(command.name);
+    ASSERT_NE(claim, claims().end()) << "no claim to check for " << command.name;
     TempDir dir;
-    writeBytes(dir.file("fw31.hex"), firmwareHex(31));
     const std::string sim = "--simulate=fast,state=" + dir.file("unit.state");
     const std::string traceFile = dir.file("wire.trace");
     std::vector<std::string> args = {sim + (fault.empty() ? "" : ",fault=" + fault), "--trace", traceFile, "--yes",
                                      "--json"};
-    for (const std::string& a : command.args) {
-      if (a == "@SETTINGS") {
-        args.push_back(dataFile("line_settings.ini"));
-      } else if (a == "@CATALOGUE") {
-        args.push_back(dataFile("catalogue.json"));
-      } else if (a == "@FIRMWARE") {
-        args.push_back(dir.file("fw31.hex"));
-      } else if (a == "@SAVED") {
-        args.push_back(dir.file("saved.ini"));
-      } else {
-        args.push_back(a);
-      }
-    }
+    const std::vector<std::string> commandLine = commandArgs(command, dir);
+    args.insert(args.end(), commandLine.begin(), commandLine.end());
 
     const NavkctlRun run = runNavkctl(args, dir);
 
@@ -208,19 +161,12 @@ TEST_P(FaultMatrix, ACommandExitsZeroOnlyWhenWhatItClaimsHappenedOnTheUnit) {
     const Json& report = objects.back();
     ASSERT_EQ(text(report, "command"), command.name);
     const Unit unit = unitAfter(sim, dir);
-    command.holds(Claim{report, unit, traceFile, dir});
+    claim->second(Claim{report, unit, traceFile, dir});
   }
   RecordProperty("exits", exits);
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, FaultMatrix, ::testing::ValuesIn(kFaults),
-                         [](const ::testing::TestParamInfo<std::string>& p) {
-                           std::string name = p.param.empty() ? "none" : p.param;
-                           for (char& ch : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Faults, FaultMatrix, ::testing::ValuesIn(simulatorFaults()), faultTestName);
 
 }  // namespace
 }  // namespace navk::test

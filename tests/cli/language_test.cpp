@@ -59,5 +59,24 @@ TEST_F(EnglishSession, OnlyTheLanguageOptionChangesTheConsoleLines) {
   }
 }
 
+// English says "1 port found:" but "2 ports found:"; German keeps its one
+// wording for every count.
+TEST_F(EnglishSession, TheCountOfPortsTakesTheLanguagesPluralForm) {
+  struct Case {
+    std::string language;
+    int adapters;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"en", 0, "0 ports found:"},         {"en", 1, "1 port found:"},         {"en", 2, "2 ports found:"},
+      {"de", 0, "0 Ports gefunden:"}, {"de", 1, "1 Ports gefunden:"}, {"de", 2, "2 Ports gefunden:"},
+  };
+  for (const Case& c : cases) {
+    const NavkctlRun run =
+        runNavkctl({"--simulate=fast,adapters=" + std::to_string(c.adapters), "--language", c.language, "ports"}, dir);
+    EXPECT_THAT(run.outLines(), Contains(c.line)) << c.language << " " << c.adapters << "\n" << run.out;
+  }
+}
+
 }  // namespace
 }  // namespace navk::test
