@@ -1,11 +1,16 @@
 #include "device/editor_math.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace navk {
 
 namespace {
 constexpr int kTimeUnitMs = 5;
+}
+
+int heldValue(const ParameterInfo& parameter, std::uint8_t byte) {
+  return std::clamp(static_cast<int>(byte), parameter.min, parameter.max);
 }
 
 std::string minTimeText(int position) {
