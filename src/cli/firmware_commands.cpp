@@ -32,6 +32,19 @@ std::string hexAddress(std::uint32_t address) {
   return text;
 }
 
+// The records the loader left out at the end of the program memory, for
+// scripts: where each starts, its length and how many of its bytes lay inside.
+void addRecordsPastProgramMemory(Report& report, const std::vector<OverrunRecord>& records) {
+  cJSON* list = cJSON_AddArrayToObject(report.values(), "recordsPastProgramMemory");
+  for (const OverrunRecord& r : records) {
+    cJSON* item = cJSON_CreateObject();
+    cJSON_AddNumberToObject(item, "address", r.address);
+    cJSON_AddNumberToObject(item, "length", r.length);
+    cJSON_AddNumberToObject(item, "bytesInside", r.bytesInside);
+    cJSON_AddItemToArray(list, item);
+  }
+}
+
 Outcome transferFailure(const CommandContext& ctx, TransferOutcome t) {
   switch (t) {
     case TransferOutcome::Succeeded:
@@ -67,6 +80,7 @@ Outcome runFlash(CommandContext& ctx, const Command& c, Report& report) {
   if (r.outcome != UpdateOutcome::Refused && r.outcome != UpdateOutcome::NoAdapter && !r.succeeded()) {
     ctx.view.firmwareInDoubt();
   }
+  if (r.imageLoaded()) addRecordsPastProgramMemory(report, r.recordsPastProgramMemory);
   switch (r.outcome) {
     case UpdateOutcome::Refused:
       return failed(ExitCode::NeedsYes, "the update was not confirmed");
@@ -92,13 +106,16 @@ Outcome runFlash(CommandContext& ctx, const Command& c, Report& report) {
   return connectAndCheck(ctx, "", report);
 }
 
-Outcome runHex(CommandContext&, const Command& c, Report& report) {
+Outcome runHex(CommandContext& ctx, const Command& c, Report& report) {
   report.addString("file", c.file);
   const FirmwareFile loaded = readFirmwareFile(c.file);
   if (!loaded.file.ok()) return failed(ExitCode::InvalidFile, inputProblemReason("firmware file", c.file, loaded.file));
   if (!loaded.image && loaded.parserMessage.empty()) return failed(ExitCode::Failure, "no memory for the image");
   if (!loaded.image) return failed(ExitCode::InvalidFile, loaded.parserMessage);
   const std::optional<FirmwareImage>& image = loaded.image;
+  // Told whether or not the rest of the image is fit to flash.
+  for (const OverrunRecord& r : image->recordsPastProgramMemory()) ctx.console.append(pastProgramMemoryLine(r));
+  addRecordsPastProgramMemory(report, image->recordsPastProgramMemory());
   if (!lowerRegionReceivedData(*image)) {
     return failed(ExitCode::InvalidFile, c.file + " holds no data for the program memory (0x0000.." +
                                              hexAddress(kImageBoundary - 1) + ")");

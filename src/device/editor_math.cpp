@@ -1,5 +1,6 @@
 #include "device/editor_math.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/i18n.h"
@@ -8,6 +9,10 @@ namespace navk {
 
 namespace {
 constexpr int kTimeUnitMs = 5;
+}
+
+int heldValue(const ParameterInfo& parameter, std::uint8_t byte) {
+  return std::clamp(static_cast<int>(byte), parameter.min, parameter.max);
 }
 
 std::string minTimeText(int position) {

@@ -3,10 +3,18 @@
 #include <cstdint>
 #include <string>
 
+#include "device/parameter_block.h"
+
 namespace navk {
 
 // The derived displays of the parameter editors, as plain functions the
 // window calls.
+
+// The value a parameter's editor holds for a byte: an editor cannot go past
+// the ends of its parameter's range, so a byte outside it is held as the
+// nearer end. Steps are not enforced: an even slope code is held as it is.
+// What the editor holds is what a later send or save writes.
+int heldValue(const ParameterInfo& parameter, std::uint8_t byte);
 
 // Minimum on-time: p * 5 ms, or "Aus" (translated) for 0.
 std::string minTimeText(int position);

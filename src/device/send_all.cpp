@@ -82,13 +82,18 @@ SendResult DeviceOperations::sendAll() {
   }
 
   if (!done) {
+    // The last round decides what is said: a read-back that came and
+    // differed is no reading failure.
     if (differing >= 0) {
       const auto a = static_cast<std::size_t>(differing);
       s_.console.append(NAVK_TRF("Einstellung an Adresse %d nicht übernommen: gesendet %d, gelesen %d !!!",
                                  differing, s_.block[a], (*result.readBack)[a]));
+      s_.console.append(tr("Das Gerät hat die Einstellungen nicht übernommen!"));
+      result.outcome = SendOutcome::Differs;
+    } else {
+      s_.console.append(tr("Fehler beim Auslesen der Einstellungen!"));
+      result.outcome = SendOutcome::NoReadBack;
     }
-    s_.console.append(tr("Fehler beim Auslesen der Einstellungen!"));
-    result.outcome = differing >= 0 ? SendOutcome::Differs : SendOutcome::NoReadBack;
   } else {
     s_.console.append(tr("Die Einstellungen wurden übertragen!"));
     s_.read.quietRead = true;

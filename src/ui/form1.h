@@ -237,6 +237,8 @@ class TForm1 : public QWidget, private DeviceView, private IdProgrammingView, pr
   // Runs the double-click handler of the parameter editor whose field this
   // is, if it has one.
   void parameterEditorDoubleClicked(QObject* watched);
+  // The console line for a byte its editor cannot hold (form1_editors.cpp).
+  void tellHeldValue(const ParameterInfo& p, int read, int held, const QString& shown);
 
   void applyPreferences();
   void setExtendedMode(bool on);
@@ -310,6 +312,7 @@ class TForm1 : public QWidget, private DeviceView, private IdProgrammingView, pr
   int comPortIndex_ = 0;
   std::string language_;  // of the window's texts, stored at shutdown
   bool shownOnce_ = false;
+  bool blockShownBefore_ = false;  // SetFormA has shown a block: the next ones are told
   int outerWidth_ = kNormalWidth;
   // Console commands typed while an operation ran; carried out when it ends.
   std::vector<ConsoleCommand> pendingCommands_;

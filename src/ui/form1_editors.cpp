@@ -6,7 +6,9 @@
 #include <QLineEdit>
 #include <QLocale>
 
+#include <algorithm>
 #include <ranges>
+#include <utility>
 #include <variant>
 
 #include "device/editor_math.h"
@@ -22,6 +24,12 @@ constexpr int kDefaultTempFactor = 128;  // factor 1
 
 int shownNumber(const QLineEdit* edit) { return edit->text().toInt(); }
 
+// A byte is told by its settings key when its editor cannot hold it; a byte
+// without a key must fit any editor.
+static_assert(std::ranges::all_of(kParameters,
+                                  [](const ParameterInfo& p) { return p.key || (p.min == 0 && p.max == 255); }),
+              "a parameter whose range is narrower than a byte needs a settings key to be named by");
+
 // The rows of the window's table that edit the byte at this address.
 auto editorsOf(int address) {
   return kParameterEditors | std::views::filter([address](const ParameterEditor& e) { return e.address == address; });
@@ -29,14 +37,22 @@ auto editorsOf(int address) {
 }  // namespace
 
 void TForm1::SetFormA() {
+  // The first showing is the block the program stored itself, shown while the
+  // window is built and before its language is chosen; only blocks that come
+  // in later, from a file or the device, are the operator's to hear about.
+  const bool tellHeldValues = std::exchange(blockShownBefore_, true);
   for (const ParameterInfo& p : kParameters) {
     std::uint8_t& byte = session_->block[static_cast<std::size_t>(p.address)];
+    const std::uint8_t read = byte;
+    const int held = heldValue(p, byte);
     const ConfigFields config = decodeConfig(byte);  // read by the Config byte's controls only
+    QString shown = QString::number(held);            // the editor's own text when it has one
     for (const ParameterEditor& e : editorsOf(p.address)) {
       std::visit(Overloaded{
                      [&](const Spinner& s) {
-                       (this->*s.updown)->setPosition(byte);
+                       (this->*s.updown)->setPosition(held);
                        if (!s.linked && s.onClick) (this->*s.onClick)();
+                       shown = (this->*s.edit)->text();
                      },
                      [&](const PotField& f) { (this->*f.edit)->setText(QString::number(byte)); },
                      [&](const ChoiceList& l) {
@@ -44,9 +60,11 @@ void TForm1::SetFormA() {
                          (this->*l.combo)->setCurrentIndex(config.*l.field);
                          return;
                        }
-                       // A value past the list is shown as its last entry, and the block takes that.
-                       if (byte > p.max) byte = static_cast<std::uint8_t>(p.max);
-                       (this->*l.combo)->setCurrentIndex(byte);
+                       // The list cannot show more entries than it has; the
+                       // block takes the entry shown.
+                       byte = static_cast<std::uint8_t>(held);
+                       (this->*l.combo)->setCurrentIndex(held);
+                       shown = (this->*l.combo)->currentText();
                      },
                      [&](const RadioChoice& r) { (this->*r.radios)->setItemIndex(config.*r.field); },
                      [&](const CheckBox& c) {
@@ -56,7 +74,17 @@ void TForm1::SetFormA() {
                  },
                  e.control);
     }
+    if (tellHeldValues && held != read) tellHeldValue(p, read, held, shown);
   }
+}
+
+void TForm1::tellHeldValue(const ParameterInfo& p, int read, int held, const QString& shown) {
+  // The number is what a send or save writes; the editor's text, where it
+  // shows something else (a time, a list entry), says what it means.
+  QString value = QString::number(held);
+  if (shown != value) value += " (" + shown + ")";
+  console_->append(NAVK_TRF("Einstellung %s=%d liegt nicht im Bereich %d-%d, angezeigt wird %s!", p.key, read, p.min,
+                            p.max, value.toUtf8().constData()));
 }
 
 bool TForm1::set_var() {

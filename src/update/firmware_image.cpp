@@ -21,6 +21,14 @@ std::optional<FirmwareImage> FirmwareImage::create() {
   return image;
 }
 
+void FirmwareImage::notePastProgramMemory(std::span<const OverrunRecord> overruns) {
+  // A record that began in the upper region would not have been flashed
+  // anyway: only the lower region's are news to the operator.
+  for (const OverrunRecord& r : overruns) {
+    if (r.region == 0) pastProgramMemory_.push_back(r);
+  }
+}
+
 FirmwareFile readFirmwareFile(const std::string& fileName) {
   FirmwareFile loaded;
   loaded.file = readInputFile(fileName, kMaxHexFileBytes);
@@ -31,10 +39,12 @@ FirmwareFile readFirmwareFile(const std::string& fileName) {
 
   std::istringstream text(std::move(loaded.file.text));
   std::vector<std::string> messages;
-  if (parseHexRecords(text, image->regions(), &messages) != 0) {
+  std::vector<OverrunRecord> overruns;
+  if (parseHexRecords(text, image->regions(), &messages, &overruns) != 0) {
     loaded.parserMessage = messages.front();
     return loaded;  // the regions are released with the image
   }
+  image->notePastProgramMemory(overruns);
   loaded.image = std::move(image);
   return loaded;
 }
@@ -52,6 +62,15 @@ std::optional<FirmwareImage> loadFirmwareImage(const std::string& fileName, Cons
     console.append(line);
   }
   return std::move(loaded.image);
+}
+
+std::string pastProgramMemoryLine(const OverrunRecord& record) {
+  // "Byte" as a unit: the wording holds for any count.
+  return NAVK_TRF(
+      "Datensatz bei 0x%04X ragt über das Ende des Programmspeichers hinaus und wird weder geladen noch "
+      "programmiert (davon im Programmspeicher: %u von %u Byte)!",
+      static_cast<unsigned>(record.address), static_cast<unsigned>(record.bytesInside),
+      static_cast<unsigned>(record.length));
 }
 
 int blockCount(const ImageRegion& lower) {

@@ -5,10 +5,12 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "common/console.h"
 #include "platform/input_file.h"
 #include "update/hex_image.h"
+#include "update/hex_parser.h"
 
 namespace navk {
 
@@ -40,6 +42,13 @@ class FirmwareImage {
   FirmwareImage& operator=(const FirmwareImage&) = delete;
   ~FirmwareImage() = default;
 
+  // Data records that began in the program memory and ran past its end (into
+  // the upper region or beyond), in file order. The loader drops each whole,
+  // so not even its bytes inside the program memory are flashed.
+  const std::vector<OverrunRecord>& recordsPastProgramMemory() const { return pastProgramMemory_; }
+  // Keeps those of the parser's overruns that began in the lower region.
+  void notePastProgramMemory(std::span<const OverrunRecord> overruns);
+
   ImageRegion& lower() { return regions_[0]; }
   const ImageRegion& lower() const { return regions_[0]; }
   ImageRegion& upper() { return regions_[1]; }
@@ -50,6 +59,7 @@ class FirmwareImage {
  private:
   FirmwareImage() = default;
   std::array<ImageRegion, 2> regions_;
+  std::vector<OverrunRecord> pastProgramMemory_;
 };
 
 // A HEX file read and parsed into a fresh image, without a word to the
@@ -73,6 +83,10 @@ std::string loadFailureLine(const std::string& fileName, const FirmwareFile& loa
 // break). A file that does not load is reported on the console with
 // loadFailureLine and gives nullopt.
 std::optional<FirmwareImage> loadFirmwareImage(const std::string& fileName, Console& console);
+
+// The console line for a record the loader left out at the end of the
+// program memory: its address, and how many of its bytes lay inside.
+std::string pastProgramMemoryLine(const OverrunRecord& record);
 
 // Blocks the bootloader needs for the lower region: every block from address
 // 0 up to and including the one holding the highest written address.

@@ -83,7 +83,7 @@ int fail(std::vector<std::string>* messages, std::string text) {
 }
 
 void copyDataRecord(std::span<ImageRegion> regions, std::uint32_t absolute,
-                    std::span<const std::uint8_t> data) {
+                    std::span<const std::uint8_t> data, std::vector<OverrunRecord>* overruns) {
   const auto holds = [absolute](const ImageRegion& r) {
     const std::uint32_t masked = absolute & r.mask;
     return r.start <= masked && masked <= r.end;
@@ -98,7 +98,16 @@ void copyDataRecord(std::span<ImageRegion> regions, std::uint32_t absolute,
   // address space and is dropped like any record that runs past the end.
   const std::uint32_t last = absolute + count - 1;
   const bool wrapped = count > 0 && last < absolute;
-  if (last > region.end || wrapped) return;
+  if (last > region.end || wrapped) {
+    // An empty record loses no data; it is not worth a word.
+    if (overruns && count > 0) {
+      overruns->push_back({.address = absolute,
+                           .length = count,
+                           .region = static_cast<std::size_t>(found - regions.begin()),
+                           .bytesInside = region.end - absolute + 1});
+    }
+    return;
+  }
   const std::size_t offset = absolute - region.start;
   // A released region has no buffer left to take the bytes.
   if (offset + count > region.data.size()) return;
@@ -132,7 +141,7 @@ int hexPairValue(char first, char second) noexcept {
 }
 
 int parseHexRecords(std::istream& in, std::span<ImageRegion> regions,
-                    std::vector<std::string>* messages) {
+                    std::vector<std::string>* messages, std::vector<OverrunRecord>* overruns) {
   std::uint32_t upperAddress = 0;
   bool endOfFileSeen = false;
   while (!in.eof() && !endOfFileSeen) {
@@ -158,7 +167,7 @@ int parseHexRecords(std::istream& in, std::span<ImageRegion> regions,
     const std::uint32_t address = bytes[1] * 256u + bytes[2];
     switch (type) {
       case kData:
-        copyDataRecord(regions, upperAddress * 65536u + address, data);
+        copyDataRecord(regions, upperAddress * 65536u + address, data, overruns);
         break;
       case kEndOfFile:
         endOfFileSeen = true;

@@ -67,6 +67,21 @@ UpdateResult runUpdateWith(Session& s, UpdateView& view, const FileChoice& choos
   return result;
 }
 
+UpdateResult flashImage(Session& s, TransferView& view, const std::string& fileName, const FirmwareImage& image) {
+  if (!lowerRegionReceivedData(image)) {
+    // Flashing it would program one block of 0xFF and leave the device
+    // without firmware.
+    s.console.append(
+        NAVK_TRF("Fehler: Datei %s enthält keine Daten für den Programmspeicher", fileName.c_str()));
+    return {UpdateOutcome::EmptyImage};
+  }
+  const AdapterHandle handle = s.link.OpenAdapter(s.link.comPort(), kBaudRate);
+  if (handle == 0) return {UpdateOutcome::NoAdapterForTransfer};
+  const TransferOutcome transfer = transferImage(s.link, handle, image.lower(), s.console, s.dialogs, view, s.stop);
+  s.link.CloseAdapter(handle);
+  return {UpdateOutcome::Transferred, transfer};
+}
+
 }  // namespace
 
 UpdateResult runUpdate(Session& session, UpdateView& view) {
@@ -81,18 +96,12 @@ UpdateResult flashFirmwareFile(Session& s, TransferView& view, const std::string
   // Released when this returns, whatever happened.
   const std::optional<FirmwareImage> image = loadFirmwareImage(fileName, s.console);
   if (!image) return {UpdateOutcome::LoadFailed};
-  if (!lowerRegionReceivedData(*image)) {
-    // Flashing it would program one block of 0xFF and leave the device
-    // without firmware.
-    s.console.append(
-        NAVK_TRF("Fehler: Datei %s enthält keine Daten für den Programmspeicher", fileName.c_str()));
-    return {UpdateOutcome::EmptyImage};
-  }
-  const AdapterHandle handle = s.link.OpenAdapter(s.link.comPort(), kBaudRate);
-  if (handle == 0) return {UpdateOutcome::NoAdapterForTransfer};
-  const TransferOutcome transfer = transferImage(s.link, handle, image->lower(), s.console, s.dialogs, view, s.stop);
-  s.link.CloseAdapter(handle);
-  return {UpdateOutcome::Transferred, transfer};
+  UpdateResult result = flashImage(s, view, fileName, *image);
+  // The transfer clears the log before its verdict; told after it, what the
+  // file held and the device did not get stays in view next to a success.
+  for (const OverrunRecord& r : image->recordsPastProgramMemory()) s.console.append(pastProgramMemoryLine(r));
+  result.recordsPastProgramMemory = image->recordsPastProgramMemory();
+  return result;
 }
 
 }  // namespace navk

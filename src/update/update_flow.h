@@ -2,9 +2,11 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "device/session.h"
 #include "update/bootloader.h"
+#include "update/hex_parser.h"
 #include "update/update_view.h"
 
 namespace navk {
@@ -24,6 +26,14 @@ enum class UpdateOutcome {
 struct UpdateResult {
   UpdateOutcome outcome = UpdateOutcome::Refused;
   std::optional<TransferOutcome> transfer;  // with Transferred only
+  // Of the loaded file: records left out at the end of the program memory.
+  std::vector<OverrunRecord> recordsPastProgramMemory;
+
+  // The file was loaded (whatever happened after).
+  bool imageLoaded() const {
+    return outcome == UpdateOutcome::EmptyImage || outcome == UpdateOutcome::NoAdapterForTransfer ||
+           outcome == UpdateOutcome::Transferred;
+  }
 
   // The device took the whole image at the first attempt of every block.
   bool succeeded() const { return transfer == TransferOutcome::Succeeded; }
@@ -41,8 +51,9 @@ UpdateResult runUpdate(Session& session, UpdateView& view, const std::string& fi
 
 // Flashes a HEX file into a device already in update mode: loads it, refuses
 // an image without data for the program memory, opens the adapter for this
-// transfer, runs the bootloader dialogue and closes it again. The program-wide
-// handle is neither used nor changed.
+// transfer, runs the bootloader dialogue and closes it again. Records the
+// loader left out at the end of the program memory are told last, after the
+// verdict. The program-wide handle is neither used nor changed.
 UpdateResult flashFirmwareFile(Session& session, TransferView& view, const std::string& fileName);
 
 }  // namespace navk

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "cli/json_objects.h"
 #include "cli/navkctl_process.h"
 
@@ -124,6 +126,41 @@ TEST(NavkctlJson, EepromBytesAreReportedByAddressAndAWrittenByteReadsBack) {
   ASSERT_EQ(cJSON_GetArraySize(memory), 256);
   EXPECT_EQ(cJSON_GetArrayItem(memory, 30)->valuedouble, 0x5A);
   EXPECT_EQ(cJSON_GetArrayItem(memory, 201)->valuedouble, 42);
+}
+
+TEST(NavkctlJson, RecordsPastTheProgramMemoryAreToldAndListedAndTheRestIsFlashed) {
+  TempDir dir;
+  const std::string clean = dir.file("clean.hex");
+  const std::string straddling = dir.file("straddling.hex");
+  writeBytes(clean, firmwareHex(31));
+  // The version mark at 0x39FE, then a record over it that runs 8 bytes past
+  // the program memory: dropped, so the mark stays.
+  writeBytes(straddling, hexRecord(0x0000, {0x01, 0x02}) + hexRecord(0x39FE, {31, static_cast<std::uint8_t>(~31)}) +
+                             hexRecord(0x39F8, std::vector<std::uint8_t>(16, 0xA5)) + hexRecord(0, {}, 1));
+  const std::string told =
+      "Datensatz bei 0x39F8 ragt über das Ende des Programmspeichers hinaus und wird weder geladen noch "
+      "programmiert (davon im Programmspeicher: 8 von 16 Byte)!";
+
+  const NavkctlRun run = runNavkctl(
+      {"--simulate=fast", "--json", "--yes", "hex", clean, "hex", straddling, "connect", "flash", straddling}, dir);
+
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::vector<Json> objects = parseObjects(run);
+  ASSERT_EQ(objects.size(), 4u);
+  EXPECT_EQ(cJSON_GetArraySize(member(objects[0], "recordsPastProgramMemory")), 0);
+  for (const Json* o : {&objects[1], &objects[3]}) {
+    SCOPED_TRACE(text(*o, "command"));
+    const cJSON* records = member(*o, "recordsPastProgramMemory");
+    ASSERT_EQ(cJSON_GetArraySize(records), 1);
+    const cJSON* record = cJSON_GetArrayItem(records, 0);
+    EXPECT_EQ(number(record, "address"), 0x39F8);
+    EXPECT_EQ(number(record, "length"), 16);
+    EXPECT_EQ(number(record, "bytesInside"), 8);
+  }
+  EXPECT_EQ(std::ranges::count(run.errLines(), told), 2) << "once by hex, once by flash";
+  // Flashed all the same, and the unit runs the firmware whose mark it got.
+  EXPECT_EQ(text(objects[3], "transfer"), "succeeded");
+  EXPECT_EQ(number(member(objects[3], "identity"), "firmwareVersion"), 31);
 }
 
 }  // namespace

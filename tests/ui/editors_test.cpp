@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "form_fixture.h"
@@ -69,6 +70,68 @@ TEST_F(EditorsTest, BlockBytesReachTheirControls) {
   EXPECT_EQ(f->lblMin->text(), "= On :40...44");
   EXPECT_EQ(f->lblDiff->text(), "=Diff:20...23");
   EXPECT_EQ(f->edTempKomp->text(), QString("96 = 0") + QLocale().decimalPoint() + "75");
+}
+
+TEST_F(EditorsTest, ABytePastItsEditorsRangeIsToldAtEachShowingAndTakenAsShown) {
+  start("adapters=0");
+  auto* f = form.get();
+  struct Case {
+    const char* name;
+    ParameterBlock shown;
+    QStringList lines;
+    ParameterBlock taken;
+  };
+  const Case cases[] = {
+      {"minimum time above 200", block({{10, 250}}),
+       {"Einstellung ucQTmin=250 liegt nicht im Bereich 0-200, angezeigt wird 200 (1000ms)!"}, block({{10, 200}})},
+      {"dynamic time 0", block({{11, 0}}),
+       {"Einstellung ucDynTime=0 liegt nicht im Bereich 1-255, angezeigt wird 1 (5ms)!"}, block({{11, 1}})},
+      {"slope code 0", block({{24, 0}}),
+       {"Einstellung ucSteigungMin=0 liegt nicht im Bereich 1-255, angezeigt wird 1!"}, block({{24, 1}})},
+      {"cycle past the list", block({{8, 7}}),
+       {"Einstellung Cycle=7 liegt nicht im Bereich 0-6, angezeigt wird 6 (64 Zyklen)!"}, block({{8, 6}})},
+      {"one line per byte, by address", block({{26, 0}, {10, 255}, {8, 255}}),
+       {"Einstellung Cycle=255 liegt nicht im Bereich 0-6, angezeigt wird 6 (64 Zyklen)!",
+        "Einstellung ucQTmin=255 liegt nicht im Bereich 0-200, angezeigt wird 200 (1000ms)!",
+        "Einstellung ucSteigungDyn=0 liegt nicht im Bereich 1-255, angezeigt wird 1!"},
+       block({{26, 1}, {10, 200}, {8, 6}})},
+      // The arrows step over odd codes only, but the editor holds an even one
+      // as it is, and a send writes it back unchanged.
+      {"even slope codes", block({{24, 2}, {25, 4}, {26, 254}}), {}, block({{24, 2}, {25, 4}, {26, 254}})},
+      {"the ends of every range", block({{8, 6}, {10, 200}, {11, 255}, {24, 255}, {27, 255}}), {},
+       block({{8, 6}, {10, 200}, {11, 255}, {24, 255}, {27, 255}})},
+  };
+  const auto told = [this] { return log().filter(QRegularExpression("^Einstellung ")); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    f->Memo1DblClick();
+    f->session().block = c.shown;
+    f->SetFormA();
+    EXPECT_EQ(told().join("\n").toStdString(), c.lines.join("\n").toStdString());
+    ParameterBlock afterShowing = c.shown;
+    afterShowing[8] = c.taken[8];
+    EXPECT_EQ(f->session().block, afterShowing) << "of the block, showing sets only the list's byte";
+    f->session().block = c.shown;  // the list's byte was set to the entry shown
+    f->SetFormA();
+    EXPECT_EQ(told().size(), 2 * c.lines.size()) << "told again when shown again";
+    ASSERT_TRUE(f->set_var());
+    EXPECT_EQ(f->session().block, c.taken);
+  }
+  f->session().block = block({{10, 250}});
+  f->SetFormA();
+  EXPECT_EQ(f->edMinTime->text(), "1000ms");
+}
+
+TEST_F(EditorsTest, TheBlockShownAtStartIsNotTold) {
+  // A first start shows an all-zero block, which no time or slope editor can
+  // hold; a stored byte can be past its range too.
+  storePreference("Setup10", 250);
+  start("adapters=0");
+  // The window's log, since lines of the window's construction come before
+  // the test's history starts.
+  EXPECT_TRUE(log().filter(QRegularExpression("^Einstellung ")).isEmpty()) << log().join("\n").toStdString();
+  EXPECT_EQ(form->edMinTime->text(), "1000ms");
+  EXPECT_EQ(form->edDynTime->text(), "5ms");
 }
 
 TEST_F(EditorsTest, NothingChosenSetsTheBitsThatStandForIt) {

@@ -1,5 +1,6 @@
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <sys/stat.h>
 
 #include "form_fixture.h"
@@ -92,6 +93,35 @@ TEST_F(FilesTest, ALoadedFileSentToTheDeviceIsWhatTheDeviceHolds) {
   EXPECT_EQ(log().last(), "Die Einstellungen wurden übertragen!");
   const std::uint8_t expected[20] = {4, 69, 30, 20, 40, 20, 11, 12, 13, 14, 15, 16, 101, 102, 103, 9, 3, 1, 5, 96};
   for (int i = 0; i < 20; ++i) EXPECT_EQ(device().state().memory[static_cast<std::size_t>(8 + i)], expected[i]) << 8 + i;
+}
+
+TEST_F(FilesTest, ALoadedByteItsEditorCannotHoldIsToldAndSavedAsShown) {
+  start();
+  TempDir tmp;
+  const std::string path = tmp.file("odd.ini");
+  writeBytes(path,
+             "[Navk]\nVersion=140\nCycle=3\nConfig=64\nucQTmin=250\nucDynTime=0\nucOffsetMin=60\nucOffsetMax=30\n"
+             "ucSteigungMin=0\nucSteigungMax=63\nucSteigungDyn=31\nLegend=odd\n");
+  dialogs.files.push_back(path);
+  form->bbLoad->click();
+  const QStringList lines = log();
+  const auto version = lines.indexOf("Datei: V1.40");
+  ASSERT_GE(version, 0);
+  const QStringList expected = {
+      "Einstellung ucQTmin=250 liegt nicht im Bereich 0-200, angezeigt wird 200 (1000ms)!",
+      "Einstellung ucDynTime=0 liegt nicht im Bereich 1-255, angezeigt wird 1 (5ms)!",
+      "Einstellung ucSteigungMin=0 liegt nicht im Bereich 1-255, angezeigt wird 1!",
+  };
+  EXPECT_EQ(lines.mid(version + 1).filter(QRegularExpression("^Einstellung ")).join("\n").toStdString(),
+            expected.join("\n").toStdString());
+
+  // Saved again, the file holds what the editors showed.
+  dialogs.files.push_back(path);
+  form->bbSave->click();
+  const std::string saved = readBytes(path);
+  for (const char* line : {"ucQTmin=200\n", "ucDynTime=1\n", "ucSteigungMin=1\n", "ucSteigungMax=63\n"}) {
+    EXPECT_NE(saved.find(line), std::string::npos) << line << " in\n" << saved;
+  }
 }
 
 }  // namespace

@@ -30,6 +30,33 @@ TEST_F(ReadAllTest, ReportedReadNumbersTheCommentAndShowsTheDevice) {
   EXPECT_EQ(f->Chart1->barColor(), reply.live.outputOn() ? QColor(255, 0, 255) : QColor(0, 128, 128));
 }
 
+TEST_F(ReadAllTest, DeviceBytesTheEditorsCannotHoldAreToldAndASendWritesWhatIsShown) {
+  start();
+  connectDevice();
+  auto* f = form.get();
+  writeDeviceByte(10, 250);
+  writeDeviceByte(11, 0);
+  writeDeviceByte(25, 0);
+  f->Memo1DblClick();
+  f->bbRead->click();
+  const QStringList expected = {
+      "Einstellung ucQTmin=250 liegt nicht im Bereich 0-200, angezeigt wird 200 (1000ms)!",
+      "Einstellung ucDynTime=0 liegt nicht im Bereich 1-255, angezeigt wird 1 (5ms)!",
+      "Einstellung ucSteigungMax=0 liegt nicht im Bereich 1-255, angezeigt wird 1!",
+      "Gerät wurde ausgelesen!",
+  };
+  EXPECT_EQ(log().join("\n").toStdString(), expected.join("\n").toStdString());
+  EXPECT_EQ(f->session().block[10], 250) << "the block keeps what was read until the editors are taken";
+
+  dialogs.answers.push_back(true);
+  f->bbSend->click();
+  EXPECT_EQ(log().last(), "Die Einstellungen wurden übertragen!");
+  EXPECT_EQ(device().state().memory[10], 200);
+  EXPECT_EQ(device().state().memory[11], 1);
+  EXPECT_EQ(device().state().memory[25], 1);
+  EXPECT_TRUE(log().filter("Einstellung ").isEmpty()) << "the bytes read back fit";
+}
+
 TEST_F(ReadAllTest, LiveValuesMoveBetweenReads) {
   start();
   connectDevice();

@@ -3,6 +3,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <algorithm>
+#include <array>
 
 #include "form_fixture.h"
 
@@ -71,11 +73,56 @@ TEST_F(SendAllTest, ADeviceThatDoesNotTakeTheBytesFailsAfterThreeRoundsAndNamesT
   EXPECT_EQ(traceEvents("WAIT 450").size(), 3u) << "a difference fails the round";
   EXPECT_EQ(log(), (QStringList{"Übertrage die Einstellungen...", "Prüfe die Übertragung...",
                                 "Einstellung an Adresse 12 nicht übernommen: gesendet 99, gelesen 60 !!!",
-                                "Fehler beim Auslesen der Einstellungen!"}));
+                                "Das Gerät hat die Einstellungen nicht übernommen!"}));
   EXPECT_FALSE(history.contains("Die Einstellungen wurden übertragen!"));
   EXPECT_EQ(device().state().memory[12], 60);
   EXPECT_EQ(f->udOffsetMin->position(), 99) << "the editor keeps what was meant to be sent";
   EXPECT_TRUE(f->bbSend->isEnabled());
+}
+
+TEST_F(SendAllTest, TheLastRoundSaysWhetherReadingFailedOrTheDeviceDidNotTakeTheSettings) {
+  // Each round's fault is switched on when the round announces itself.
+  enum class Fault { None, NotTaken, BadChecksum };
+  struct Case {
+    const char* name;
+    std::array<Fault, 3> rounds;
+    const char* lastLine;
+    bool namesTheByte;
+  };
+  const Case cases[] = {
+      {"taken at the last round", {Fault::NotTaken, Fault::BadChecksum, Fault::None},
+       "Die Einstellungen wurden übertragen!", false},
+      {"read back but different", {Fault::BadChecksum, Fault::BadChecksum, Fault::NotTaken},
+       "Das Gerät hat die Einstellungen nicht übernommen!", true},
+      {"different, then not read back", {Fault::NotTaken, Fault::NotTaken, Fault::BadChecksum},
+       "Fehler beim Auslesen der Einstellungen!", false},
+  };
+  start();
+  connectDevice();
+  type("warning no\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* f = form.get();
+    f->udOffsetMin->setPosition(f->udOffsetMin->position() + 1);
+    int round = 0;
+    const QMetaObject::Connection watch =
+        QObject::connect(f->Memo1, &ui::ConsoleMemo::lineAppended, [&](const QString& line) {
+          if (line != "Übertrage die Einstellungen...") return;
+          const Fault fault = c.rounds[static_cast<std::size_t>(std::min(round++, 2))];
+          // A round without a valid read-back leaves nothing in the device either.
+          device().faults().writesIgnored = fault != Fault::None;
+          device().faults().checksumOff = fault == Fault::BadChecksum;
+        });
+    f->bbSend->click();
+    QObject::disconnect(watch);
+    device().faults() = {};
+
+    EXPECT_EQ(round, 3);
+    EXPECT_EQ(log().last().toStdString(), c.lastLine);
+    EXPECT_EQ(logHas("Fehler beim Auslesen der Einstellungen!"), QString(c.lastLine).startsWith("Fehler"))
+        << "one closing line, never both";
+    EXPECT_EQ(!log().filter("nicht übernommen: gesendet").isEmpty(), c.namesTheByte);
+  }
 }
 
 TEST_F(SendAllTest, NoQuestionWithWarningsOffAndNothingSentOnNo) {

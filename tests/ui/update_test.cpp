@@ -45,6 +45,29 @@ TEST_F(UpdateTest, AFlashedFirmwareShowsAfterReconnecting) {
   EXPECT_EQ(f->lblVersion->text(), "V3.1");
 }
 
+TEST_F(UpdateTest, ARecordPastTheProgramMemoryIsToldUnderTheVerdict) {
+  start("fast");
+  connectDevice();
+  TempDir tmp;
+  const std::string hex = tmp.file("fw.hex");
+  std::string text = firmwareHex(31);
+  text.insert(text.rfind(kEndOfFileRecord), dataRecord(0x39F8, countingBytes(16)) + "\n");
+  writeBytes(hex, text);
+  dialogs.answers.push_back(true);
+  dialogs.files.push_back(hex);
+  form->bbUpdate->click();
+
+  const QStringList expected = {
+      "Programmierung erfolgreich!",
+      "Bitte neu verbinden!",
+      "Datensatz bei 0x39F8 ragt über das Ende des Programmspeichers hinaus und wird weder geladen noch programmiert "
+      "(davon im Programmspeicher: 8 von 16 Byte)!",
+  };
+  EXPECT_EQ(log().join("\n").toStdString(), expected.join("\n").toStdString());
+  form->bbConnect->click();
+  EXPECT_EQ(form->lblVersion->text(), "V3.1") << "the rest of the file was flashed";
+}
+
 TEST_F(UpdateTest, CancellingTheFileLeavesTheDeviceInUpdateMode) {
   start("fast");
   connectDevice();

@@ -93,6 +93,29 @@ TEST(LoadFirmwareImage, TellsAnEmptyImageFromOneByteAtAddressZero) {
   EXPECT_TRUE(console.lines.empty());
 }
 
+TEST(LoadFirmwareImage, KeepsTheRecordsThatRanPastTheProgramMemoryAndTellsEach) {
+  // One record across the boundary to the upper region, one across the end
+  // of the image: only the first had bytes bound for the program memory.
+  TempFile file(test::dataRecord(0x0000, {0x42}) + "\n" + test::dataRecord(0x39F8, test::countingBytes(16)) + "\n" +
+                test::dataRecord(0x3FF8, test::countingBytes(16)) + "\n" + test::kEndOfFileRecord + "\n");
+  RecordingConsole console;
+
+  auto image = loadFirmwareImage(file.path(), console);
+
+  ASSERT_TRUE(image);
+  EXPECT_TRUE(console.lines.empty()) << "told by whoever flashes or checks the file";
+  ASSERT_EQ(image->recordsPastProgramMemory().size(), 1u);
+  const OverrunRecord& r = image->recordsPastProgramMemory()[0];
+  EXPECT_EQ(r.address, 0x39F8u);
+  EXPECT_EQ(r.length, 16u);
+  EXPECT_EQ(r.bytesInside, 8u);
+  EXPECT_EQ(pastProgramMemoryLine(r),
+            "Datensatz bei 0x39F8 ragt über das Ende des Programmspeichers hinaus und wird weder geladen noch "
+            "programmiert (davon im Programmspeicher: 8 von 16 Byte)!");
+  EXPECT_TRUE(std::all_of(image->lower().data.begin() + 0x39F8, image->lower().data.end(), [](auto b) { return b == 0xFF; }));
+  EXPECT_EQ(image->lower().highestWritten, 0u);
+}
+
 // objcopy writes 16-byte records with CR LF line ends and an end-of-file
 // record: the format firmware builds hand over.
 TEST(LoadFirmwareImage, LoadsExactlyWhatObjcopyWrote) {

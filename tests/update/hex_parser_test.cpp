@@ -13,6 +13,12 @@
 #include "update/hex_text.h"
 
 namespace navk {
+
+void PrintTo(const OverrunRecord& r, std::ostream* os) {
+  *os << strprintf("{0x%04X, %u bytes, region %zu, %u inside}", static_cast<unsigned>(r.address),
+                   static_cast<unsigned>(r.length), r.region, static_cast<unsigned>(r.bytesInside));
+}
+
 namespace {
 
 using test::countingBytes;
@@ -54,6 +60,7 @@ struct ParseCase {
   std::vector<Landed> landed;
   std::uint32_t lowerHighestWritten;
   bool lowerReceivedData;
+  std::vector<OverrunRecord> overruns = {};  // records that ran past the end of their region
 };
 
 void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
@@ -94,7 +101,21 @@ std::vector<ParseCase> parseCases() {
       {"CountLargerThanTheLineHolds", lines({":10000000FF"}), -1, kTooShort, {}, 0x0000, false},
       {"RecordCrossingTheBoundaryIsDroppedWhole",
        lines({dataRecord(0x39F0, a), dataRecord(0x39F8, b), eof}), 0, "", {{0x39F0, a}}, 0x39FF,
-       true},
+       true, {{.address = 0x39F8, .length = 16, .region = 0, .bytesInside = 8}}},
+      {"RecordWithOneByteBeforeTheBoundaryIsDroppedWhole",
+       lines({dataRecord(0x39FF, {0x11, 0x22}), eof}), 0, "", {}, 0x0000, false,
+       {{.address = 0x39FF, .length = 2, .region = 0, .bytesInside = 1}}},
+      {"RecordCrossingTheImageEndIsDroppedWhole",
+       lines({dataRecord(0x0000, a), dataRecord(0x3FF8, b), dataRecord(0x3FF0, c), eof}), 0, "",
+       {{0x0000, a}, {0x3FF0, c}}, 0x000F, true,
+       {{.address = 0x3FF8, .length = 16, .region = 1, .bytesInside = 8}}},
+      {"RecordsPastTheEndAreListedInFileOrder",
+       lines({dataRecord(0x3FFC, a), dataRecord(0x39FA, b), eof}), 0, "", {}, 0x0000, false,
+       {{.address = 0x3FFC, .length = 16, .region = 1, .bytesInside = 4},
+        {.address = 0x39FA, .length = 16, .region = 0, .bytesInside = 6}}},
+      // Its last address wraps below its first; it holds no data to lose.
+      {"EmptyRecordAtAddressZeroIsDroppedWithoutAWord", lines({":0000000000", eof}), 0, "", {},
+       0x0000, false},
       {"RecordsAtAndAbove0x4000Dropped",
        lines({dataRecord(0x3A00, a), dataRecord(0x4000, b), dataRecord(0xFFF0, c), eof}), 0, "",
        {{0x3A00, a}}, 0x0000, false},
@@ -159,8 +180,10 @@ TEST_P(HexParserCase, LoadsWhatTheRulesAllow) {
   ASSERT_TRUE(image);
   std::istringstream in(c.text);
   std::vector<std::string> messages;
+  std::vector<OverrunRecord> overruns;
 
-  EXPECT_EQ(parseHexRecords(in, image->regions(), &messages), c.result);
+  EXPECT_EQ(parseHexRecords(in, image->regions(), &messages, &overruns), c.result);
+  EXPECT_EQ(overruns, c.overruns);
   if (c.message.empty())
     EXPECT_TRUE(messages.empty()) << messages.front();
   else
@@ -186,7 +209,9 @@ TEST(HexParser, FirstRegionInOrderTakesTheRecordEvenWhenItDoesNotFit) {
       kEndOfFileRecord,
   }));
 
-  EXPECT_EQ(parseHexRecords(in, regions), 0);
+  std::vector<OverrunRecord> overruns;
+  EXPECT_EQ(parseHexRecords(in, regions, nullptr, &overruns), 0);
+  EXPECT_EQ(overruns, (std::vector<OverrunRecord>{{.address = 0x01F8, .length = 16, .region = 0, .bytesInside = 8}}));
   EXPECT_EQ(regions[0].data[0x50], 0x11);
   EXPECT_EQ(regions[0].lowestWritten, 0x0150u);
   EXPECT_EQ(regions[0].highestWritten, 0x0150u);
@@ -255,9 +280,19 @@ TEST(HexParser, SurvivesArbitraryInput) {
     auto image = FirmwareImage::create();
     std::istringstream in(text);
     std::vector<std::string> messages;
-    const int result = parseHexRecords(in, image->regions(), &messages);
+    std::vector<OverrunRecord> overruns;
+    const int result = parseHexRecords(in, image->regions(), &messages, &overruns);
 
     ASSERT_TRUE(result == 0 || result == -1);
+    // Each record listed began inside its region and did not fit it.
+    for (const OverrunRecord& r : overruns) {
+      ASSERT_LT(r.region, image->regions().size());
+      const ImageRegion& region = image->regions()[r.region];
+      ASSERT_GE(r.address, region.start);
+      ASSERT_LE(r.address, region.end);
+      ASSERT_EQ(r.bytesInside, region.end - r.address + 1);
+      ASSERT_LT(r.bytesInside, r.length);
+    }
     ASSERT_EQ(messages.size(), result == 0 ? 0u : 1u);
     if (result != 0) {
       ASSERT_EQ(messages[0].rfind("hex2bin error: ", 0), 0u);

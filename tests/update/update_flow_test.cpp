@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "update/update_doubles.h"
@@ -226,6 +227,55 @@ TEST(UpdateCommand, SendsNothingToTheBootloaderWhenThereIsNothingFitToSend) {
     // The program-wide handle is opened again whenever the adapter is there.
     EXPECT_EQ(u.s.link.handle() != 0, !c.unplugWhileChoosing);
   }
+}
+
+TEST(UpdateCommand, ARecordPastTheProgramMemoryIsToldAfterTheVerdictAndTheRestIsFlashed) {
+  // The whole program up to 0x39F7, then a record from 0x39F8 that runs 8
+  // bytes into the upper region.
+  std::string program = test::hexTextOf(test::programImage(0x39F7));
+  program.erase(program.rfind(test::kEndOfFileRecord));
+  const std::string straddling = test::dataRecord(0x39F8, test::countingBytes(16, 0x30)) + "\r\n";
+  const std::string end = test::kEndOfFileRecord + "\r\n";
+  test::TempFile whole(program + straddling + end);
+  test::TempFile alone(straddling + end);
+  const std::string told =
+      "Datensatz bei 0x39F8 ragt über das Ende des Programmspeichers hinaus und wird weder geladen noch "
+      "programmiert (davon im Programmspeicher: 8 von 16 Byte)!";
+  struct Case {
+    std::string file;
+    UpdateOutcome outcome;
+    std::vector<std::string> lastLines;
+  };
+  const Case cases[] = {
+      {whole.path(), UpdateOutcome::Transferred, {"Programmierung erfolgreich!\nBitte neu verbinden!", told}},
+      {alone.path(), UpdateOutcome::EmptyImage,
+       {"Fehler: Datei " + alone.path() + " enthält keine Daten für den Programmspeicher", told}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    UpdateCommand u;
+    u.dialogs.chosenFile = c.file;
+
+    const UpdateResult r = u.run();
+
+    EXPECT_EQ(r.outcome, c.outcome);
+    ASSERT_GE(u.console.lines.size(), c.lastLines.size());
+    EXPECT_EQ(std::vector<std::string>(u.console.lines.end() - static_cast<std::ptrdiff_t>(c.lastLines.size()),
+                                       u.console.lines.end()),
+              c.lastLines);
+    ASSERT_EQ(r.recordsPastProgramMemory.size(), 1u);
+    EXPECT_EQ(r.recordsPastProgramMemory[0].address, 0x39F8u);
+    EXPECT_EQ(r.recordsPastProgramMemory[0].bytesInside, 8u);
+  }
+
+  // What was loaded went to the device; the record's bytes did not.
+  UpdateCommand u;
+  u.dialogs.chosenFile = whole.path();
+  ASSERT_TRUE(u.run().succeeded());
+  const auto& flashed = u.s.device().state().program;
+  const FirmwareImage expected = test::programImage(0x39F7);
+  EXPECT_TRUE(std::equal(expected.lower().data.begin(), expected.lower().data.begin() + 0x39F8, flashed.begin()));
+  EXPECT_TRUE(std::all_of(flashed.begin() + 0x39F8, flashed.begin() + 0x3A00, [](auto b) { return b == 0xFF; }));
 }
 
 TEST(UpdateCommand, AFailedTransferIsReportedAndTheAdapterStillReopened) {
