@@ -244,6 +244,8 @@ class TForm1 : public QWidget, private DeviceView, private IdProgrammingView, pr
   void applyWindowSize();
   void centreOnScreen();
   void showVersion(const Identity& id);
+  // The port list's colour after an open: green when it succeeded.
+  void showAdapterOpened(bool opened);
   void setColour(QWidget* w, const QColor& colour);
   void clearColour(QWidget* w);
   // The adapter list the search found, on the window's thread.
