@@ -47,7 +47,7 @@ void TForm1::Timer1Timer() {
   if (runner_->busy()) return;
   Timer1->setEnabled(false);
   bbRead->setEnabled(true);
-  runner_->start(OperationKind::Poll, [this] { ops_->readAll(); }, [this] { bbRead->setEnabled(false); });
+  runner_->start(OperationKind::Poll, [this] { ops_->pollRead(); }, [this] { bbRead->setEnabled(false); });
 }
 
 bool TForm1::pollingActive() const { return sbAbfrage->isChecked(); }

@@ -4,6 +4,7 @@
 // chosen write, so that the test acts while the operation is surely running.
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QTimer>
 #include <QTest>
 #include <QToolButton>
@@ -270,6 +271,37 @@ TEST_F(WorkerThreadTest, StoppingThePollingDuringOneOfItsReadsEndsItAfterThatRea
   form->sbAbfrage->click();
   EXPECT_TRUE(form->sbAbfrage->isChecked());
   EXPECT_TRUE(form->timer().enabled());
+}
+
+TEST_F(WorkerThreadTest, APollReadStaysQuietWhenThePollingIsStoppedDuringIt) {
+  // Whether the held poll read gets a valid reply decides whether Send is
+  // enabled when the polling stops; neither way is the read announced.
+  for (const bool deviceAnswers : {true, false}) {
+    SCOPED_TRACE(deviceAnswers ? "the device answers" : "the device falls silent");
+    start();
+    waitIdle();
+    connectNow();
+    form->bbSend->setEnabled(false);  // so that only the button-up steps can enable it
+    const QString comment = form->edComment->text();
+    const int readCount = form->session().read.readCount;
+    const qsizetype announced = history.count("Gerät wurde ausgelesen!");
+    form->sbAbfrage->click();
+    holdAfterWrites(1, [this] { ASSERT_TRUE(timer->fireNext()); });
+    device().faults().silent = !deviceAnswers;
+    form->sbAbfrage->click();
+    holder->release();
+    waitIdle();
+
+    EXPECT_EQ(history.count("Gerät wurde ausgelesen!"), announced) << "no completion line";
+    EXPECT_EQ(form->edComment->text().toStdString(), comment.toStdString());
+    EXPECT_EQ(form->session().read.readCount, readCount);
+    EXPECT_EQ(form->session().read.readSucceeded, deviceAnswers);
+    EXPECT_EQ(form->bbSend->isEnabled(), deviceAnswers) << "enabled as the button-up steps say";
+    EXPECT_FALSE(form->sbAbfrage->isChecked());
+    EXPECT_FALSE(form->timer().enabled());
+    TearDown();
+    history.clear();
+  }
 }
 
 // The windows' own behaviour, on the inline runner.
