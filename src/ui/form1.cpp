@@ -147,26 +147,40 @@ void TForm1::FormShow() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+  // Closing is one way. Before anything else nothing new may start: not the
+  // polling timer's next read, nor a click or a typed command while a message
+  // box below waits for the operator. Otherwise such a read could run on the
+  // worker while the adapter is closed under it, and the worker could wait
+  // for the window's thread while the window waits for the worker.
+  Timer1->setEnabled(false);
+  runner_->refuseNewOperations();
+  event->ignore();
   if (const std::optional<OperationKind> running = runner_->running()) {
-    event->ignore();
     if (leavesDeviceBrokenWhenInterrupted(*running)) {
       dialogs_.info(*running == OperationKind::Update
                         ? navk::tr("Das Programm kann erst nach dem Update beendet werden!\n\nWird ein laufendes "
                                    "Update unterbrochen,\nso ist das Gerät nicht mehr funktionsfähig!\n")
                         : navk::tr("Das Programm kann erst nach der Übertragung beendet werden!\n\nWird eine "
                                    "laufende Übertragung unterbrochen,\nso ist das Gerät nur halb beschrieben!\n"));
+      closeCancelled();
     } else {
       // A read or query: the window closes as soon as it has ended.
       closeWhenIdle_ = true;
     }
     return;
   }
-  if (FormClose()) {
-    event->accept();
-    if (form2_) form2_->close();
-  } else {
-    event->ignore();
+  if (!FormClose()) {
+    if (!closeWhenIdle_) closeCancelled();
+    return;
   }
+  event->accept();
+  if (form2_) form2_->close();
+}
+
+void TForm1::closeCancelled() {
+  runner_->acceptOperationsAgain();
+  // The polling goes on where it was: waiting for its next read.
+  if (sbAbfrage->isChecked()) Timer1->setEnabled(true);
 }
 
 void TForm1::operationEnded() {
@@ -185,6 +199,12 @@ bool TForm1::FormClose() {
     // The operator is told; the window still closes and gives the adapter
     // back, rather than trapping the operator in a window that cannot close.
     dialogs_.error(e.what());
+  }
+  // The adapter is the running operation's: an operation that started after
+  // all (while the message box waited) has it closed when it has ended.
+  if (runner_->busy()) {
+    closeWhenIdle_ = true;
+    return false;
   }
   link_.closeProgramHandle();
   return true;

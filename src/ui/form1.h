@@ -253,6 +253,9 @@ class TForm1 : public QWidget, private DeviceView, private IdProgrammingView, pr
   void runConsoleCommands(const std::vector<ConsoleCommand>& commands);
   // An operation has ended: what waited for it runs now.
   void operationEnded();
+  // The window stays open after all: operations may start again and the
+  // polling, if it is on, goes on.
+  void closeCancelled();
 
   // DeviceView.
   void setWindowEnabled(bool enabled) override;

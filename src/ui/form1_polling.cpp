@@ -22,6 +22,11 @@ void TForm1::sbAbfrageClick() {
     return;
   }
   if (sbAbfrage->isChecked()) {
+    // The window is closing: no polling starts.
+    if (runner_->refusing()) {
+      sbAbfrage->setChecked(false);
+      return;
+    }
     bbRead->setEnabled(false);
     Timer1->setEnabled(true);
     for (QWidget* w : std::initializer_list<QWidget*>{bbConnect, bbDisconnect, bbRead, bbSend, bbLoad, bbSave, bbUpdate,
@@ -43,8 +48,9 @@ void TForm1::sbAbfrageClick() {
 
 void TForm1::Timer1Timer() {
   // Another operation runs (the ID group stays usable while polling): the
-  // timer stays on and the next tick reads.
-  if (runner_->busy()) return;
+  // timer stays on and the next tick reads. A tick that was on its way when
+  // the window began to close starts nothing.
+  if (runner_->busy() || runner_->refusing()) return;
   Timer1->setEnabled(false);
   bbRead->setEnabled(true);
   runner_->start(OperationKind::Poll, [this] { ops_->pollRead(); }, [this] { bbRead->setEnabled(false); });
