@@ -454,12 +454,13 @@ TEST_F(WorkerThreadTest, ACloseThatAPotentiometerFieldRefusesLeavesThePollingOn)
   EXPECT_EQ(writesOf(wire(from)), std::vector<std::string>{"WRITE 3: 0D FF 0C"}) << "the next poll read";
   EXPECT_TRUE(form->timer().enabled());
 
-  // The operations start again, and closing works once the field is mended.
+  // The operations start again; the read puts the device's value back in the
+  // field, and closing goes through.
   form->sbAbfrage->click();
   form->bbRead->click();
   waitIdle();
   EXPECT_EQ(log().last(), "Gerät wurde ausgelesen!");
-  EXPECT_TRUE(form->close()) << "the read showed the device's value in the field";
+  EXPECT_TRUE(form->close());
   EXPECT_FALSE(link->isOpen());
 }
 
