@@ -20,6 +20,10 @@ packages=(
   # The window tests on a real X server (tests/x11) and the screenshots in
   # docs/images: a virtual X server and a window manager.
   xvfb xauth openbox
+  # tests/x11/close-while-polling.sh drives the program itself there: clicks
+  # and keys (xdotool), and a close request through the window manager
+  # (wmctrl), as the operator's close button makes it.
+  xdotool wmctrl
   # CI's checks: what the builds read (scripts/check-packages.sh), and the
   # Debian package (dpkg-shlibdeps for its Depends, lintian, appstreamcli).
   strace dpkg-dev lintian appstream

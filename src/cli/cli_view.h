@@ -33,8 +33,7 @@ class CliView : public DeviceView, public UpdateView, public IdProgrammingView {
   void showCatalogueLine(const std::string& line) override { catalogueLine_ = line; }
   void showLiveValues(const LiveValues& values) override { live_ = values; }
   void setComment(const std::string& text) override { comment_ = text; }
-  // While a watch runs, read-all behaves as under the window's polling: no
-  // completion line, no count; a failed read ends the polling.
+  // While a watch runs the polling is on; a failed read ends it.
   bool pollingActive() const override { return polling_; }
   void stopPolling() override { polling_ = false; }
 

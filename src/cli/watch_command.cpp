@@ -92,7 +92,7 @@ Outcome runWatch(CommandContext& ctx, const Command& c, Report& report) {
   // the next.
   ctx.view.setPolling(true);
   while ((c.count == 0 || reads < c.count) && rest(clock, c.intervalMs, watch)) {
-    if (!ctx.ops.readAll()) {
+    if (!ctx.ops.pollRead()) {
       outcome = deviceFailure(ctx, "no valid read-all reply after 3 attempts");
       break;
     }

@@ -73,6 +73,10 @@ class DeviceOperations {
   bool disconnect();
   // One read-all with up to three attempts; returns whether a reply was valid.
   bool readAll();
+  // One read of continuous polling: a read-all that is never announced,
+  // numbered or enables Send, also when the polling is stopped while it
+  // runs. It re-arms the polling when that is still on at its end.
+  bool pollRead();
   // The identity when the device answered validly.
   std::optional<Identity> versionQuery();
   // The update byte (memory 255) when the device answered validly.
@@ -102,7 +106,9 @@ class DeviceOperations {
   BlockWrite writeBlock();
   // One exchange on the session's handle, its outcome noted.
   ExchangeResult ask(const Frame& frame, const RequestSpec& spec);
-  void takeOver(std::span<const std::uint8_t> reply);
+  enum class ReadKind { Read, Poll };
+  bool readAll(ReadKind kind);
+  void takeOver(std::span<const std::uint8_t> reply, ReadKind kind);
   void reportReadFailure();
 
   Session& s_;

@@ -5,7 +5,11 @@ namespace navk {
 
 const char* const kSeparatorLine = "-----------------------------------------------------------------------";
 
-bool DeviceOperations::readAll() {
+bool DeviceOperations::readAll() { return readAll(ReadKind::Read); }
+
+bool DeviceOperations::pollRead() { return readAll(ReadKind::Poll); }
+
+bool DeviceOperations::readAll(ReadKind kind) {
   view_.setBusy(Operation::Read, true);
   s_.read.readSucceeded = false;
   view_.processEvents();
@@ -27,7 +31,7 @@ bool DeviceOperations::readAll() {
           }
         }
         if (r.valid()) {
-          if (!s_.read.checkOnlyRead) takeOver(r.reply);
+          if (!s_.read.checkOnlyRead) takeOver(r.reply, kind);
           s_.read.readSucceeded = true;
         }
       }
@@ -55,14 +59,16 @@ ExchangeResult DeviceOperations::ask(const Frame& frame, const RequestSpec& spec
   return r;
 }
 
-void DeviceOperations::takeOver(std::span<const std::uint8_t> reply) {
+void DeviceOperations::takeOver(std::span<const std::uint8_t> reply, ReadKind kind) {
   lastReply_ = decodeReadAll(reply);
   s_.block = lastReply_.block;
   view_.showBlock(s_.block);
   view_.showLiveValues(lastReply_.live);
   view_.showIdentity(lastReply_.identity);
-  // While polling, reads are neither announced nor numbered.
-  if (view_.pollingActive()) return;
+  // Polling reads are neither announced nor numbered. That is decided when
+  // the read starts: the polling may be stopped while it runs, and the read
+  // stays one of the polling's.
+  if (kind == ReadKind::Poll) return;
   view_.setSendEnabled(true);
   if (!s_.read.quietRead) {
     s_.console.append(tr("Gerät wurde ausgelesen!"));

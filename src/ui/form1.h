@@ -246,6 +246,8 @@ class TForm1 : public QWidget, private DeviceView, private IdProgrammingView, pr
   void applyWindowSize();
   void centreOnScreen();
   void showVersion(const Identity& id);
+  // The port list's colour after an open: green when it succeeded.
+  void showAdapterOpened(bool opened);
   void setColour(QWidget* w, const QColor& colour);
   void clearColour(QWidget* w);
   // The adapter list the search found, on the window's thread.
@@ -253,6 +255,9 @@ class TForm1 : public QWidget, private DeviceView, private IdProgrammingView, pr
   void runConsoleCommands(const std::vector<ConsoleCommand>& commands);
   // An operation has ended: what waited for it runs now.
   void operationEnded();
+  // The window stays open after all: operations may start again and the
+  // polling, if it is on, goes on.
+  void closeCancelled();
 
   // DeviceView.
   void setWindowEnabled(bool enabled) override;

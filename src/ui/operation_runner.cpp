@@ -18,7 +18,7 @@ bool leavesDeviceBrokenWhenInterrupted(OperationKind kind) {
 }
 
 bool OperationRunner::start(OperationKind kind, Work work, Ended ended) {
-  if (running_) return false;
+  if (running_ || refusing_) return false;
   running_ = kind;
   QApplication::setOverrideCursor(Qt::BusyCursor);
   execute(std::move(work), [this, ended = std::move(ended)](std::exception_ptr error) { finish(ended, error); });

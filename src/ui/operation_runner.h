@@ -31,9 +31,10 @@ enum class OperationKind {
 bool leavesDeviceBrokenWhenInterrupted(OperationKind kind);
 
 // Runs the window's device operations one at a time. A request made while one
-// runs is dropped, never kept for later. While one runs the mouse pointer
-// shows that the program is busy. All of its own methods belong to the
-// window's thread, and so do the `ended` callbacks.
+// runs is dropped, never kept for later; so is every request while the
+// runner refuses new operations (the window is closing). While one runs the
+// mouse pointer shows that the program is busy. All of its own methods belong
+// to the window's thread, and so do the `ended` callbacks.
 class OperationRunner : public QObject {
   Q_OBJECT
  public:
@@ -44,12 +45,20 @@ class OperationRunner : public QObject {
 
   // Runs `work` (on the runner's thread), then `ended` and the idle callback
   // (on the window's thread). False, and nothing runs, while another
-  // operation runs. What `work` throws is thrown again on the window's thread
-  // after those.
+  // operation runs or while new ones are refused. What `work` throws is
+  // thrown again on the window's thread after those.
   bool start(OperationKind kind, Work work, Ended ended = {});
 
   bool busy() const { return running_.has_value(); }
   std::optional<OperationKind> running() const { return running_; }
+
+  // From here on no operation starts, whoever asks (a timer, a dialog's
+  // event loop, a typed command, the EEPROM window); one that runs goes on
+  // to its end.
+  void refuseNewOperations() { refusing_ = true; }
+  // Operations may start again (a close that did not happen after all).
+  void acceptOperationsAgain() { refusing_ = false; }
+  bool refusing() const { return refusing_; }
 
   // Called on the window's thread after every operation has ended: what had
   // to wait for it can run now.
@@ -64,6 +73,7 @@ class OperationRunner : public QObject {
   void finish(const Ended& ended, std::exception_ptr error);
 
   std::optional<OperationKind> running_;
+  bool refusing_ = false;
 };
 
 // Runs the operation at once on the calling thread: the window tests stay

@@ -4,11 +4,13 @@
 // chosen write, so that the test acts while the operation is surely running.
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QTimer>
 #include <QTest>
 #include <QToolButton>
 #include <condition_variable>
 #include <mutex>
+#include <sstream>
 
 #include "support/firmware_hex.h"
 #include "form_fixture.h"
@@ -119,6 +121,47 @@ std::vector<std::string> writesOf(const std::vector<std::string>& wire) {
   }
   return writes;
 }
+
+// What the program did on its adapters after the first CLOSE from trace line
+// `from` on (the device's side left out): nothing, after a close that ends
+// the program.
+std::vector<std::string> adapterEventsAfterClose(const std::vector<std::string>& trace, std::size_t from) {
+  std::vector<std::string> after;
+  bool closed = false;
+  for (std::size_t i = from; i < trace.size(); ++i) {
+    std::istringstream fields(trace[i]);
+    std::string time, adapter, event;
+    fields >> time >> adapter >> event;
+    if (event == "ECHO" || event == "DEVICE" || event == "NOTE") continue;
+    if (closed) after.push_back(trace[i]);
+    if (event == "CLOSE") closed = true;
+  }
+  EXPECT_TRUE(closed) << "the adapter was closed";
+  return after;
+}
+
+// Preferences that can be read but, once told, no longer written (their
+// folder became a file, the disk is full).
+class FailingPreferenceStore : public QtPreferenceStore {
+ public:
+  using QtPreferenceStore::QtPreferenceStore;
+  bool failWrites = false;
+  std::optional<std::string> write(std::span<const PreferenceValue> values) override {
+    if (failWrites && !values.empty()) return values.front().name;
+    return QtPreferenceStore::write(values);
+  }
+};
+
+// Message boxes that run the window's events while they wait for the
+// operator, as a real one does: `whileShown` is what happens meanwhile.
+class EventLoopDialogs : public ScriptedDialogs {
+ public:
+  std::function<void()> whileShown;
+  void error(const std::string& text) override {
+    ScriptedDialogs::error(text);
+    if (whileShown) whileShown();
+  }
+};
 
 TEST_F(WorkerThreadTest, ClicksDuringSendAllAreDroppedAndSendNothing) {
   start("adapters=2");
@@ -270,6 +313,155 @@ TEST_F(WorkerThreadTest, StoppingThePollingDuringOneOfItsReadsEndsItAfterThatRea
   form->sbAbfrage->click();
   EXPECT_TRUE(form->sbAbfrage->isChecked());
   EXPECT_TRUE(form->timer().enabled());
+}
+
+TEST_F(WorkerThreadTest, APollReadStaysQuietWhenThePollingIsStoppedDuringIt) {
+  // Whether the held poll read gets a valid reply decides whether Send is
+  // enabled when the polling stops; neither way is the read announced.
+  for (const bool deviceAnswers : {true, false}) {
+    SCOPED_TRACE(deviceAnswers ? "the device answers" : "the device falls silent");
+    start();
+    waitIdle();
+    connectNow();
+    form->bbSend->setEnabled(false);  // so that only the button-up steps can enable it
+    const QString comment = form->edComment->text();
+    const int readCount = form->session().read.readCount;
+    const qsizetype announced = history.count("Gerät wurde ausgelesen!");
+    form->sbAbfrage->click();
+    holdAfterWrites(1, [this] { ASSERT_TRUE(timer->fireNext()); });
+    device().faults().silent = !deviceAnswers;
+    form->sbAbfrage->click();
+    holder->release();
+    waitIdle();
+
+    EXPECT_EQ(history.count("Gerät wurde ausgelesen!"), announced) << "no completion line";
+    EXPECT_EQ(form->edComment->text().toStdString(), comment.toStdString());
+    EXPECT_EQ(form->session().read.readCount, readCount);
+    EXPECT_EQ(form->session().read.readSucceeded, deviceAnswers);
+    EXPECT_EQ(form->bbSend->isEnabled(), deviceAnswers) << "enabled as the button-up steps say";
+    EXPECT_FALSE(form->sbAbfrage->isChecked());
+    EXPECT_FALSE(form->timer().enabled());
+    TearDown();
+    history.clear();
+  }
+}
+
+// Closing while polling: nothing may start once the close has begun, the
+// adapter is closed with the worker idle, and the program ends.
+TEST_F(WorkerThreadTest, ClosingWhileTheErrorBoxWaitsStartsNothingAndEnds) {
+  auto store = std::make_unique<FailingPreferenceStore>(prefsFile());
+  FailingPreferenceStore& failing = *store;
+  prefs = std::move(store);
+  EventLoopDialogs box;
+  windowDialogs = &box;
+  start();
+  waitIdle();
+  connectNow();
+  type("mirtak\n");
+  form->sbAbfrage->click();
+  ASSERT_TRUE(timer->fireNext());
+  waitIdle();
+  ASSERT_TRUE(form->timer().enabled()) << "polling, waiting for the next read";
+  const std::size_t from = trace.lines().size();
+
+  failing.failWrites = true;
+  bool timerOffDuringTheBox = false;
+  bool boxShown = false;
+  box.whileShown = [&] {
+    if (std::exchange(boxShown, true)) return;
+    // The operator reads the message; the next read comes due, and clicks
+    // arrive in the box's event loop. Whatever starts now is held at its
+    // first request, still running when the operator answers.
+    timerOffDuringTheBox = !form->timer().enabled();
+    holder->holdAtWrite(1);
+    timer->fireNext();
+    form->Timer1Timer();  // a tick already on its way
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{form->bbRead, form->bbReadVersion, form->bInfo,
+                                                                      form->bbConnect, form2->bRead, form2->bReadAll}) {
+      b->setEnabled(true);
+      b->click();
+    }
+    form->sbAbfrage->click();
+    form->sbAbfrage->click();
+    QTest::qWait(50);
+  };
+  EXPECT_TRUE(form->close());
+  EXPECT_EQ(box.errors, std::vector<std::string>{"Konnte Daten für 'ComPort' nicht setzen"});
+  EXPECT_TRUE(timerOffDuringTheBox) << "the timer was stopped before the box";
+  EXPECT_FALSE(holder->holding()) << "nothing started while the box waited";
+  EXPECT_FALSE(form->runner().busy()) << "no operation runs once the window has closed";
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_FALSE(form2->isVisible());
+  EXPECT_FALSE(link->isOpen());
+  holder->release();
+  waitIdle();
+  QTest::qWait(50);
+  EXPECT_FALSE(form->timer().enabled());
+  EXPECT_EQ(adapterEventsAfterClose(trace.lines(), from), std::vector<std::string>{});
+}
+
+TEST_F(WorkerThreadTest, ClosingWhenAPollTickIsDueEndsWithoutAnotherRead) {
+  // The tick and the close arrive together: the close first, or the tick
+  // first, whose read then delays the close.
+  for (const bool tickFirst : {false, true}) {
+    SCOPED_TRACE(tickFirst ? "the tick first" : "the close first");
+    start();
+    waitIdle();
+    connectNow();
+    form->sbAbfrage->click();
+    ASSERT_TRUE(timer->fireNext());
+    waitIdle();
+    clock.waitUntil(timer->dueAt());
+    const std::size_t from = trace.lines().size();
+    if (tickFirst) {
+      ASSERT_TRUE(timer->fireNext());
+      EXPECT_FALSE(form->close()) << "deferred while the read runs";
+      waitIdle();
+    } else {
+      EXPECT_TRUE(form->close());
+      EXPECT_FALSE(timer->fireNext()) << "the timer was stopped";
+      form->Timer1Timer();  // a tick already on its way
+      EXPECT_FALSE(form->runner().busy());
+      EXPECT_FALSE(form->bbRead->isEnabled()) << "the tick changed nothing";
+    }
+    QTest::qWait(50);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(form->timer().enabled()) << "the last read armed no next one";
+    EXPECT_FALSE(link->isOpen());
+    EXPECT_EQ(writesOf(wire(from)).size(), tickFirst ? 1u : 0u) << "the one read the tick started, nothing more";
+    EXPECT_EQ(adapterEventsAfterClose(trace.lines(), from), std::vector<std::string>{});
+    TearDown();
+    history.clear();
+  }
+}
+
+TEST_F(WorkerThreadTest, ACloseThatAPotentiometerFieldRefusesLeavesThePollingOn) {
+  start();
+  waitIdle();
+  connectNow();
+  form->sbAbfrage->click();
+  ASSERT_TRUE(timer->fireNext());
+  waitIdle();
+  form->edPot1->setText("");
+  EXPECT_FALSE(form->close());
+  EXPECT_EQ(dialogs.errors, std::vector<std::string>{"'' ist kein gültiger Integerwert"});
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_TRUE(form->sbAbfrage->isChecked());
+  EXPECT_TRUE(form->timer().enabled()) << "the polling goes on";
+  const std::size_t from = trace.lines().size();
+  ASSERT_TRUE(timer->fireNext());
+  waitIdle();
+  EXPECT_EQ(writesOf(wire(from)), std::vector<std::string>{"WRITE 3: 0D FF 0C"}) << "the next poll read";
+  EXPECT_TRUE(form->timer().enabled());
+
+  // The operations start again; the read puts the device's value back in the
+  // field, and closing goes through.
+  form->sbAbfrage->click();
+  form->bbRead->click();
+  waitIdle();
+  EXPECT_EQ(log().last(), "Gerät wurde ausgelesen!");
+  EXPECT_TRUE(form->close());
+  EXPECT_FALSE(link->isOpen());
 }
 
 // The windows' own behaviour, on the inline runner.
