@@ -124,7 +124,7 @@ TEST(SimOptions, RefusesWithAMessageThatNamesTheProblem) {
       {"fw=abc", "bad value 'abc' for 'fw'"},
       {"fw=", "bad value '' for 'fw'"},
       {"fw", "bad value '' for 'fw'"},
-      {"adapters=61", "for 'adapters'"},
+      {"adapters=101", "for 'adapters'"},
       {"seed=18446744073709551616", "for 'seed'"},
       {"chip=ft2232", "ft232r or ftx"},
       {"fast=maybe", "for 'fast'"},
