@@ -13,6 +13,15 @@
 
 namespace navk::test {
 
+// The navkctl binary of this build, opened by the first caller. A child that
+// runs as another user starts it through this descriptor, which its parent
+// opened: that user may not walk the folders to it (a checkout in a 0700
+// folder).
+inline int navkctlBinary() {
+  static const int binary = ::open(NAVKCTL_PATH, O_PATH | O_CLOEXEC);
+  return binary;
+}
+
 // Runs the navkctl binary of this build with one of the system's resource
 // limits lowered for it alone: `soft` and `hard` for `resource`
 // (RLIMIT_NOFILE, RLIMIT_FSIZE, ...). A write beyond RLIMIT_FSIZE then fails
@@ -28,6 +37,7 @@ inline NavkctlRun runNavkctlLimited(int resource, rlim_t soft, rlim_t hard, cons
   argv.push_back(nullptr);
 
   NavkctlRun run;
+  const int binary = navkctlBinary();
   const pid_t pid = ::fork();
   if (pid < 0) {
     ADD_FAILURE() << "fork failed";
@@ -43,7 +53,7 @@ inline NavkctlRun runNavkctlLimited(int resource, rlim_t soft, rlim_t hard, cons
     const rlimit limit{soft, hard};
     if (::setrlimit(static_cast<__rlimit_resource>(resource), &limit) != 0) ::_exit(125);
     ::signal(SIGXFSZ, SIG_IGN);
-    ::execv(argv[0], argv.data());
+    ::fexecve(binary, argv.data(), environ);
     ::_exit(127);
   }
   int status = 0;

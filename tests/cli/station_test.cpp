@@ -385,7 +385,9 @@ TEST(NavkctlStation, AStationLargerThanTheThreadsTheSystemGivesIsRefusedBeforeAn
   TempDir dir;
   dir.openToAll();
   const std::vector<std::string> args = tracedStation(dir);
-  // The superuser has no limit on processes: the run goes as another user.
+  // The superuser has no limit on processes: the run goes as another user,
+  // who starts the binary this process opened.
+  ASSERT_GE(navkctlBinary(), 0);
   const std::string verdict = runUnprivileged([&] {
     const NavkctlRun run = runNavkctlLimited(RLIMIT_NPROC, 8, 8, args, dir);
     std::string wrong;
