@@ -1,14 +1,15 @@
 // A production station on the simulated line in real time: the same command
-// list on one unit, then on eight units at once (navkctl --port all), for
-// `connect read` and `connect flash`. The station should take no longer than
-// one unit plus a tenth, and little processor time: the units wait on their
-// lines, they do not compute.
+// list on one unit, then on 8 and on 32 units at once (navkctl --port all),
+// for `connect read` and `connect flash`. A station should take no longer
+// than one unit plus a tenth, and little processor time: the units wait on
+// their lines, they do not compute.
 //
-//   navk_station_bench [--units N] [--only read|flash]
+//   navk_station_bench [--units N,N,...] [--only read|flash]
 //
 // Prints, per command list, the wall time and the processor time (user +
-// system, from the child's resource usage) of one unit (a plain navkctl run)
-// and of N units (a station run), and their ratio. Exits 1 when a ratio
+// system, from the child's resource usage) of one unit (a plain navkctl run),
+// then of each station size (a station run) with its processor time per unit
+// and the ratio of its wall time to the one unit's. Exits 1 when a ratio
 // passes 1.10 or a run fails.
 #include <spawn.h>
 #include <sys/resource.h>
@@ -16,6 +17,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -102,33 +104,45 @@ std::string fullFirmware() {
   return hex + ":00000001FF\n";
 }
 
-bool compare(const char* name, const std::vector<std::string>& commands, int units) {
+bool compare(const char* name, const std::vector<std::string>& commands, const std::vector<int>& sizes) {
   std::vector<std::string> one{"--simulate"};
   one.insert(one.end(), commands.begin(), commands.end());
-  std::vector<std::string> station{"--simulate=adapters=" + std::to_string(units), "--port", "all"};
-  station.insert(station.end(), commands.begin(), commands.end());
-
   const Measured single = run(one);
-  const Measured many = run(station);
-  const double ratio = many.wallSeconds / single.wallSeconds;
-  std::printf("%-14s  1 unit: %7.3f s wall, %6.3f s CPU (%4.1f %%)   %d units: %7.3f s wall, %6.3f s CPU (%4.1f %%)"
-              "   ratio %.3f  %s\n",
-              name, single.wallSeconds, single.cpuSeconds, 100 * single.cpuSeconds / single.wallSeconds, units,
-              many.wallSeconds, many.cpuSeconds, 100 * many.cpuSeconds / many.wallSeconds, ratio,
-              ratio <= kLimit ? "ok" : "TOO SLOW");
+  std::printf("%-14s    1 unit:  %7.3f s wall, %6.3f s CPU\n", name, single.wallSeconds, single.cpuSeconds);
   std::fflush(stdout);
-  if (single.exitCode != 0 || many.exitCode != 0) return false;
-  return ratio <= kLimit;
+  bool ok = single.exitCode == 0;
+  for (int units : sizes) {
+    std::vector<std::string> station{"--simulate=adapters=" + std::to_string(units), "--port", "all"};
+    station.insert(station.end(), commands.begin(), commands.end());
+    const Measured many = run(station);
+    const double ratio = many.wallSeconds / single.wallSeconds;
+    std::printf("%-14s  %3d units: %7.3f s wall, %6.3f s CPU, %6.1f ms CPU per unit   ratio %.3f  %s\n", name, units,
+                many.wallSeconds, many.cpuSeconds, 1000 * many.cpuSeconds / units, ratio,
+                ratio <= kLimit ? "ok" : "TOO SLOW");
+    std::fflush(stdout);
+    ok = ok && many.exitCode == 0 && ratio <= kLimit;
+  }
+  return ok;
+}
+
+std::vector<int> sizesOf(const std::string& text) {
+  std::vector<int> sizes;
+  for (std::size_t start = 0; start <= text.size();) {
+    const std::size_t comma = std::min(text.find(',', start), text.size());
+    if (const int n = std::atoi(text.substr(start, comma - start).c_str()); n > 0) sizes.push_back(n);
+    start = comma + 1;
+  }
+  return sizes;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int units = 8;
+  std::vector<int> sizes{8, 32};
   std::string only;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
-    if (option == "--units") units = std::atoi(argv[i + 1]);
+    if (option == "--units") sizes = sizesOf(argv[i + 1]);
     if (option == "--only") only = argv[i + 1];
   }
   char pattern[] = "/tmp/navk-station-bench-XXXXXX";
@@ -138,8 +152,8 @@ int main(int argc, char** argv) {
   std::ofstream(firmware) << fullFirmware();
 
   bool ok = true;
-  if (only.empty() || only == "read") ok = compare("connect read", {"connect", "read"}, units) && ok;
-  if (only.empty() || only == "flash") ok = compare("connect flash", {"--yes", "connect", "flash", firmware}, units) && ok;
+  if (only.empty() || only == "read") ok = compare("connect read", {"connect", "read"}, sizes) && ok;
+  if (only.empty() || only == "flash") ok = compare("connect flash", {"--yes", "connect", "flash", firmware}, sizes) && ok;
   std::remove(firmware.c_str());
   rmdir(folder.c_str());
   return ok ? 0 : 1;

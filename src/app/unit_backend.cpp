@@ -6,6 +6,15 @@ namespace navk::app {
 
 namespace {
 
+// A unit on a real adapter: two libusb contexts (its listing's, and its open
+// adapter's), each with an event and a timer descriptor; the adapter's device
+// node; a second node while it reads chip IDs; the /proc scan for holders of
+// serial ports (two folders).
+constexpr int kRealAdapterFiles = 8;
+// Any unit: an input file it reads (HEX, settings, catalogue) or a file it
+// saves (the file and its folder).
+constexpr int kCommandFiles = 2;
+
 std::unique_ptr<UnitBackend> realUnit(const std::string& traceFile, std::string& error) {
   auto unit = std::make_unique<UnitBackend>();
   unit->ownClock = std::make_unique<RealClock>();
@@ -46,6 +55,11 @@ std::unique_ptr<UnitBackend> simulatedUnit(sim::SimWorld& world, std::uint32_t p
 }
 
 }  // namespace
+
+int filesPerUnit(const Backend& station, bool traced) {
+  // The simulated world keeps its adapters and devices in memory.
+  return (station.world ? 0 : kRealAdapterFiles) + kCommandFiles + (traced ? 1 : 0);
+}
 
 std::unique_ptr<UnitBackend> makeUnitBackend(Backend& station, std::uint32_t portId, const std::string& traceFile,
                                              std::string& error) {

@@ -28,6 +28,11 @@ struct UnitBackend {
   AdapterDriver* driver = nullptr;
 };
 
+// The most files one unit of a station (`traced`: with its own trace file)
+// holds open at once, for the station's check against the limit of open
+// files. See unit_backend.cpp for what they are.
+int filesPerUnit(const Backend& station, bool traced);
+
 // The backend of the unit with this port ID, on a station backend (made with
 // `station`). `traceFile` empty: no trace. A simulated unit runs on the clock
 // of its adapter; a port ID the simulated world does not have gets a clock of

@@ -21,6 +21,7 @@ CommandRunner::CommandRunner(const Invocation& invocation, AdapterAccess& link, 
       ops_(session_, view_),
       ctx_{invocation.options, link, session_, ops_, view_, console_, dialogs_, interruption_} {
   session_.flags.verboseOutput = invocation.options.verbose;
+  link_.setReach(kNavkctlReach);
   ctx_.out = out;
   ctx_.reportPort = reportPort;
   if (invocation.options.port) {
@@ -98,7 +99,7 @@ void CommandRunner::tagWithPort(Report& report) const {
 
 Outcome CommandRunner::chooseFirstAdapter() {
   std::vector<PortEntry> ports;
-  link_.EnumerateAdapters(kSearchCapacity, ports);
+  link_.EnumerateAdapters(link_.searchCapacity(), ports);
   if (ports.empty()) return failed(ExitCode::NoAdapter, "no adapter found");
   choosePort(link_, portIdText(ports.front().portId));
   ctx_.portChosen = true;

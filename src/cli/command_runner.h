@@ -14,6 +14,11 @@
 
 namespace navk::cli {
 
+// navkctl serves production stations of any size: its port search lists
+// every usable adapter, and it opens an adapter wherever that stands in the
+// listing. The window keeps its own lists.
+constexpr ListingReach kNavkctlReach = ListingReach::EveryAdapter;
+
 // Runs the commands of one invocation in order over one adapter and one
 // session, and stops at the first that fails. Console lines go to `out`, or
 // to `err` while `out` carries one JSON object per command; the tool's own

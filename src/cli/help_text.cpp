@@ -143,7 +143,8 @@ EXIT STATUS
         unit in port order, else 6 when a log line could not be written)
     1   internal error ("navkctl: unexpected error: ...")
     2   bad usage: unknown command or option, bad argument, refused
-        --simulate/--trace value
+        --simulate/--trace value; a station larger than the system's limits
+        on open files or threads (nothing is sent)
     3   no adapter: none listed, or the chosen one cannot be opened
     4   no or wrong answer from the device (also: bootloader handshake or
         block verdict missing, a transfer whose end command did not go out,

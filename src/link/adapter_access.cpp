@@ -43,36 +43,41 @@ DriverStatus AdapterAccess::ReadPortId(int deviceIndex, std::uint32_t& portId) {
   return status;
 }
 
-int AdapterAccess::EnumerateAdapters(int capacity, std::vector<PortEntry>& list) {
+void AdapterAccess::listAdapters(int capacity, std::optional<std::uint32_t> until, std::vector<PortEntry>& list) {
   list.clear();
   std::uint32_t count = 0;
   if (!ok(driver_.createDeviceInfoList(count))) count = 0;
   for (std::uint32_t i = 0; i < count && static_cast<int>(list.size()) < capacity; ++i) {
     std::uint32_t portId = 0;
-    if (ok(ReadPortId(static_cast<int>(i), portId))) list.push_back({portId, static_cast<int>(i)});
+    if (!ok(ReadPortId(static_cast<int>(i), portId))) continue;
+    list.push_back({portId, static_cast<int>(i)});
+    if (until == portId) break;
   }
   reportHints();
+}
+
+int AdapterAccess::EnumerateAdapters(int capacity, std::vector<PortEntry>& list) {
+  listAdapters(capacity, std::nullopt, list);
   return static_cast<int>(list.size());
 }
 
 AdapterHandle AdapterAccess::OpenAdapter(std::uint32_t portId, int baud) {
+  // Reading the chip IDs of the adapters after the one wanted would change
+  // nothing, and on a large station every unit would read them all.
   std::vector<PortEntry> list;
-  EnumerateAdapters(kOpenCapacity, list);
-  for (const PortEntry& entry : list) {
-    if (entry.portId != portId) continue;
-    AdapterHandle h = 0;
-    const bool opened = ok(driver_.open(entry.deviceIndex, h)) && h != 0;
-    reportHints();
-    if (!opened) return 0;
-    if (!configure(h, baud)) {
-      // A line at another speed or framing would only garble every exchange:
-      // the open fails as a failed open does.
-      driver_.close(h);
-      return 0;
-    }
-    return h;
+  listAdapters(openCapacity(), portId, list);
+  if (list.empty() || list.back().portId != portId) return 0;
+  AdapterHandle h = 0;
+  const bool opened = ok(driver_.open(list.back().deviceIndex, h)) && h != 0;
+  reportHints();
+  if (!opened) return 0;
+  if (!configure(h, baud)) {
+    // A line at another speed or framing would only garble every exchange:
+    // the open fails as a failed open does.
+    driver_.close(h);
+    return 0;
   }
-  return 0;
+  return h;
 }
 
 bool AdapterAccess::configure(AdapterHandle h, int baud) {

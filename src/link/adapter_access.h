@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -17,10 +18,16 @@ constexpr int kBaudRate = 2400;
 constexpr std::uint32_t kReadTimeoutMs = 1500;
 constexpr std::uint32_t kWriteTimeoutMs = 0;
 
-// Capacities of the port lists: the port search shows up to 50 adapters, but
-// an open looks among the first 20 only.
+// How far down the listing the adapter layer looks. The window keeps the
+// lists its operators know: the port search shows up to 50 adapters, and an
+// open finds an adapter only among the first 20 listed. navkctl serves
+// production stations of any size: it lists every usable adapter and opens
+// one wherever it stands in the listing.
+enum class ListingReach { WindowLists, EveryAdapter };
+
 constexpr int kSearchCapacity = 50;
 constexpr int kOpenCapacity = 20;
+constexpr int kEveryAdapter = INT_MAX;
 
 // EEPROM words that carry the chip ID.
 constexpr std::uint32_t kChipIdWordHigh = 0x43;
@@ -72,9 +79,10 @@ class AdapterAccess {
   // Usable adapters in device-index order, at most `capacity` of them.
   int EnumerateAdapters(int capacity, std::vector<PortEntry>& list);
 
-  // Opens the first listed adapter with this port ID and configures the line.
-  // Returns 0 when no such adapter can be opened or its line cannot be set up
-  // (then it is closed again).
+  // Opens the first listed adapter with this port ID, among the first
+  // openCapacity() listed, and configures the line. The listing stops at that
+  // adapter. Returns 0 when no such adapter can be opened or its line cannot
+  // be set up (then it is closed again).
   AdapterHandle OpenAdapter(std::uint32_t portId, int baud);
 
   // Opens the program-wide handle with comPort unless it is open already. The
@@ -103,6 +111,14 @@ class AdapterAccess {
   std::uint32_t comPort() const { return comPort_; }
   void setComPort(std::uint32_t port) { comPort_ = port; }
 
+  // The window's lists unless told otherwise.
+  void setReach(ListingReach reach) { reach_ = reach; }
+  ListingReach reach() const { return reach_; }
+  // How many adapters the port search lists, and among how many listed an
+  // open looks.
+  int searchCapacity() const { return reach_ == ListingReach::WindowLists ? kSearchCapacity : kEveryAdapter; }
+  int openCapacity() const { return reach_ == ListingReach::WindowLists ? kOpenCapacity : kEveryAdapter; }
+
   // Told whether an open attempt by EnsureAdapterOpen succeeded.
   using OpenObserver = std::function<void(bool opened)>;
   void setOpenObserver(OpenObserver observer) { openObserver_ = std::move(observer); }
@@ -115,6 +131,9 @@ class AdapterAccess {
   const std::optional<AdapterProblem>& lastProblem() const { return lastProblem_; }
 
  private:
+  // Lists usable adapters into `list`, at most `capacity`, and stops after
+  // the first one with port ID `until`, if given.
+  void listAdapters(int capacity, std::optional<std::uint32_t> until, std::vector<PortEntry>& list);
   void report(const AdapterProblem& problem);
   void reportHints();
   bool configure(AdapterHandle h, int baud);
@@ -123,6 +142,7 @@ class AdapterAccess {
   Clock& clock_;
   AdapterHandle handle_ = 0;
   std::uint32_t comPort_ = 1;
+  ListingReach reach_ = ListingReach::WindowLists;
   OpenObserver openObserver_;
   Console* problemConsole_ = nullptr;
   std::optional<AdapterProblem> lastProblem_;

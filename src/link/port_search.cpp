@@ -15,7 +15,7 @@ std::string portIdText(std::uint32_t portId) { return std::to_string(portId); }
 std::vector<PortEntry> searchPorts(AdapterAccess& link, Console& console) {
   link.closeProgramHandle();
   std::vector<PortEntry> ports;
-  link.EnumerateAdapters(kSearchCapacity, ports);
+  link.EnumerateAdapters(link.searchCapacity(), ports);
   console.append(tr("------ Suche Ports ------"));
   // German keeps its one wording for every count.
   console.append(NAVK_TRFN("%d Ports gefunden:", "%d Ports gefunden:", ports.size(), static_cast<int>(ports.size())));

@@ -9,8 +9,9 @@
 
 namespace navk {
 
-// Gives up the open adapter, lists the usable adapters (up to 50) and logs
-// them, one line per port ID. The caller fills its port list from the result.
+// Gives up the open adapter, lists the usable adapters (the window's up to
+// 50, or as many as the link's reach takes) and logs them, one line per port
+// ID. The caller fills its port list from the result.
 std::vector<PortEntry> searchPorts(AdapterAccess& link, Console& console);
 
 // The port-list text of a port ID: unsigned decimal.

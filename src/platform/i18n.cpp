@@ -1,5 +1,6 @@
 #include "platform/i18n.h"
 
+#include <langinfo.h>
 #include <libintl.h>
 
 #include <clocale>
@@ -16,7 +17,23 @@ void bindCatalogue(const std::string& localeDir) {
   bind_textdomain_codeset(kTextDomain, "UTF-8");
 }
 
+namespace {
+
+// The C library's own texts (strerror: "Die Datei ist zu groß") come from
+// its catalogue in the character set of LC_CTYPE; under the "C" default the
+// letters outside ASCII are lost ("Ger?t", "gross"). Ours are UTF-8, so
+// theirs must be too: the user's character type when it is UTF-8, else C's
+// UTF-8 variant.
+// LC_NUMERIC stays "C", so numbers that machines read keep their point.
+void selectUtf8CharacterType() {
+  if (std::setlocale(LC_CTYPE, "") && std::string_view(nl_langinfo(CODESET)) == "UTF-8") return;
+  std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+}  // namespace
+
 void selectLanguage(const std::string& language) {
+  selectUtf8CharacterType();
   // gettext ignores LANGUAGE while the message locale is plain "C"; a UTF-8
   // variant keeps the texts' encoding and lets the language choice count.
   if (!std::setlocale(LC_MESSAGES, "")) std::setlocale(LC_MESSAGES, "C.UTF-8");

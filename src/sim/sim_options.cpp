@@ -1,9 +1,12 @@
 #include "sim/sim_options.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 
 namespace navk::sim {
 
@@ -207,8 +210,44 @@ std::string parseUnitKey(std::string_view key, std::string_view value, bool hasV
   return {};
 }
 
+// As many links as the system itself follows before it gives up (ELOOP).
+constexpr int kMostLinksFollowed = 40;
+
+// Where a file name leads once every symbolic link is followed (also a last
+// one that points to a file not made yet) and "." and ".." are taken as the
+// system takes them, after the links before them. Nothing for a loop.
+std::optional<std::filesystem::path> placeOf(const std::string& name) {
+  namespace fs = std::filesystem;
+  // A name that leads nowhere yet is no error here.
+  const auto isLink = [](const fs::path& p) {
+    std::error_code missing;
+    return fs::is_symlink(fs::symlink_status(p, missing));
+  };
+  std::error_code error;
+  fs::path place = fs::weakly_canonical(fs::absolute(name, error), error);
+  for (int hop = 0; hop < kMostLinksFollowed && !error && isLink(place); ++hop) {
+    const fs::path target = fs::read_symlink(place, error);
+    place = fs::weakly_canonical(target.is_absolute() ? target : place.parent_path() / target, error);
+  }
+  if (error || isLink(place)) return std::nullopt;
+  return place;
+}
+
+// Whether two names give one file: by device and inode when it exists (which
+// also finds a hard link), else by the place the names lead to.
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat first {};
+  struct stat second {};
+  if (::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0) {
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  }
+  const auto placeA = placeOf(a);
+  const auto placeB = placeOf(b);
+  return placeA && placeB && *placeA == *placeB;
+}
+
 // Every unitN names a usable adapter with a device, and no two devices keep
-// their state in the same file.
+// their state in one file, however its names are spelled.
 std::string checkUnits(const SimConfig& c) {
   const int deviceCount = c.devices < 0 ? c.adapters : c.devices;
   for (const UnitOption& o : c.unitOptions) {
@@ -217,13 +256,13 @@ std::string checkUnits(const SimConfig& c) {
              " devices";
     }
   }
-  for (int i = 0; i < deviceCount; ++i) {
-    const std::string path = unitSetup(c, i).device.statePath;
-    for (int k = 0; k < i && !path.empty(); ++k) {
-      if (unitSetup(c, k).device.statePath == path) {
-        return "units " + std::to_string(k + 1) + " and " + std::to_string(i + 1) + " both keep their state in " +
-               path;
-      }
+  std::vector<std::string> paths;
+  for (int i = 0; i < deviceCount; ++i) paths.push_back(unitSetup(c, i).device.statePath);
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    for (std::size_t k = 0; k < i && !paths[i].empty(); ++k) {
+      if (paths[k].empty() || !sameFile(paths[k], paths[i])) continue;
+      return "units " + std::to_string(k + 1) + " and " + std::to_string(i + 1) + " both keep their state in " +
+             paths[k] + (paths[i] == paths[k] ? "" : " (as " + paths[i] + ")");
     }
   }
   return {};

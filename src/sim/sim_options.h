@@ -49,8 +49,10 @@ struct UnitSetup {
 // first, then its own unitN. keys, which win.
 UnitSetup unitSetup(const SimConfig& config, int index);
 
-// Limits of the option values.
-constexpr int kMaxSimAdapters = 60;
+// Limits of the option values. Usable adapters stay below the places of the
+// foreign and held adapters' default port IDs (100 and 200), so that every
+// default port ID names one adapter.
+constexpr int kMaxSimAdapters = 100;
 constexpr int kMaxExtraAdapters = 10;
 
 // The port ID the adapter at a given place gets when none is configured.

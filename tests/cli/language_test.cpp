@@ -8,12 +8,14 @@
 #include <optional>
 #include <string>
 
+#include "cli/navkctl_limited.h"
 #include "cli/navkctl_process.h"
 
 namespace navk::test {
 namespace {
 
 using ::testing::Contains;
+using ::testing::HasSubstr;
 
 // The environment of an English-speaking session, restored afterwards.
 class EnglishSession : public ::testing::Test {
@@ -75,6 +77,32 @@ TEST_F(EnglishSession, TheCountOfPortsTakesTheLanguagesPluralForm) {
     const NavkctlRun run =
         runNavkctl({"--simulate=fast,adapters=" + std::to_string(c.adapters), "--language", c.language, "ports"}, dir);
     EXPECT_THAT(run.outLines(), Contains(c.line)) << c.language << " " << c.adapters << "\n" << run.out;
+  }
+}
+
+// The C library's own error texts come in the run's language, with every
+// letter intact: here why a log that has grown past the limit of file size
+// cannot take the run's line.
+TEST(NavkctlLanguage, SystemErrorTextsKeepTheirLetters) {
+  struct Case {
+    std::vector<std::string> language;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {{}, "Die Datei ist zu groß"},
+      {{"--language", "en"}, "File too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    TempDir dir;
+    const std::string log = dir.file("station.csv");
+    std::string full = "time,port,hardwareId,type,firmwareBefore,firmwareAfter,commands,result,exit,seconds\n";
+    while (full.size() < 8192) full += "2025-03-14T09:26:53.589+01:00,,,,,,lookup 300,ok,0,0.000\n";
+    writeBytes(log, full);
+    std::vector<std::string> args = c.language;
+    args.insert(args.end(), {"--log", log, "lookup", "300", "--catalogue", dataFile("catalogue.json")});
+    const NavkctlRun run = runNavkctlLimited(RLIMIT_FSIZE, 4096, 4096, args, dir);
+    EXPECT_THAT(run.err, HasSubstr(log + ": " + c.reason));
   }
 }
 

@@ -9,9 +9,12 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 
+#include "cli/navkctl_limited.h"
 #include "cli/navkctl_process.h"
 #include "sim/sim_options.h"
+#include "support/unprivileged.h"
 
 namespace navk::test {
 namespace {
@@ -268,6 +271,136 @@ TEST(NavkctlStation, AFlashThatDidNotEndVerifiedLeavesTheFirmwareInDoubt) {
     EXPECT_EQ(line["firmwareAfter"], u == 2 ? "V3.1" : "");
     EXPECT_EQ(line["result"], results[static_cast<std::size_t>(u)]);
   }
+}
+
+// More adapters than the window's lists hold (it lists 50 and opens among the
+// first 20): every unit is served, in every run, whatever order the units'
+// threads take their adapters in.
+TEST(NavkctlStation, SixtyFourAdaptersAreAllServedInEveryRun) {
+  constexpr int kUnits = 64;
+  for (int attempt = 1; attempt <= 10; ++attempt) {
+    SCOPED_TRACE("run " + std::to_string(attempt));
+    TempDir dir;
+    const std::string log = dir.file("station.csv");
+    const NavkctlRun run = runNavkctl(
+        {"--simulate=fast,adapters=" + std::to_string(kUnits), "--port", "all", "--log", log, "connect", "read"}, dir);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto rows = summaryRows(run.outLines());
+    ASSERT_EQ(rows.size(), kUnits + 1u);
+    std::set<std::string> served;
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+      ASSERT_GE(rows[r].size(), 4u);
+      EXPECT_EQ(rows[r][3], "ok") << rows[r][0];
+      served.insert(rows[r][0]);
+    }
+    EXPECT_EQ(NavkctlRun::lines(readBytes(log)).size(), kUnits + 1u);  // the header, one line per unit
+    auto byPort = logByPort(log);
+    for (int u = 0; u < kUnits; ++u) {
+      EXPECT_EQ(served.count(port(u)), 1u) << port(u);
+      EXPECT_EQ(byPort[port(u)]["result"], "ok") << port(u);
+    }
+  }
+}
+
+// Adapters the other units hold are no concern of a unit: only a unit whose
+// own adapter another program holds ends with no-adapter.
+TEST(NavkctlStation, AUnitWhoseAdapterAnotherProgramHoldsFailsAlone) {
+  constexpr int kUsable = 30;  // more than the 20 the window's open looks among
+  const std::string held = std::to_string(sim::defaultPortId(200));  // the first held adapter's
+  std::string list = held;
+  for (int u = 0; u < kUsable; ++u) list += "," + port(u);
+  TempDir dir;
+  const std::string log = dir.file("station.csv");
+  const NavkctlRun run = runNavkctl({"--simulate=fast,held=1,adapters=" + std::to_string(kUsable), "--port", list,
+                                     "--log", log, "connect", "read"},
+                                    dir);
+
+  EXPECT_EQ(run.exitCode, 3) << run.err;
+  const auto rows = summaryRows(run.outLines());
+  ASSERT_EQ(rows.size(), kUsable + 2u);
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    ASSERT_GE(rows[r].size(), 4u);
+    EXPECT_EQ(rows[r][3], rows[r][0] == held ? "no-adapter" : "ok") << rows[r][0];
+  }
+  EXPECT_THAT(run.errLines(), Contains(held + ": navkctl: connect: cannot open the adapter with port ID " + held));
+  auto byPort = logByPort(log);
+  EXPECT_EQ(byPort.size(), kUsable + 1u);
+  EXPECT_EQ(byPort[held]["result"], "no-adapter");
+}
+
+// navkctl reaches an adapter wherever it stands in the listing, and its port
+// search lists every adapter.
+TEST(NavkctlStation, ASingleRunReachesTheLastOfSixtyAdapters) {
+  TempDir dir;
+  const NavkctlRun run =
+      runNavkctl({"--simulate=fast,adapters=60", "--port", port(59), "ports", "connect", "read"}, dir);
+
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const std::vector<std::string> out = run.outLines();
+  EXPECT_THAT(out, Contains("60 Ports gefunden:"));
+  EXPECT_THAT(out, Contains("60. port-ID: " + port(59)));
+  EXPECT_THAT(out, Contains("Mit Gerät verbunden. ID: 42"));
+  EXPECT_THAT(out, Contains("Gerät wurde ausgelesen!"));
+}
+
+bool anyTraceIn(const TempDir& dir) {
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    if (entry.path().extension() == ".trace") return true;
+  }
+  return false;
+}
+
+// 64 units, each writing its own trace.
+std::vector<std::string> tracedStation(const TempDir& dir) {
+  return {"--simulate=fast,adapters=64", "--port", "all", "--trace", dir.file("wire.trace"), "connect", "read"};
+}
+
+// Each unit's trace file is one open file more. Too low a limit of open files
+// refuses the station before any unit has started; a soft limit below the
+// hard one is raised as far as the station needs.
+TEST(NavkctlStation, TheLimitOfOpenFilesIsRaisedOrTheStationRefusedBeforeAnythingIsSent) {
+  struct Case {
+    rlim_t soft;
+    rlim_t hard;
+    int exitCode;
+  };
+  for (const Case& c : {Case{40, 40, 2}, Case{40, 4096, 0}}) {
+    SCOPED_TRACE("soft " + std::to_string(c.soft) + ", hard " + std::to_string(c.hard));
+    TempDir dir;
+    const NavkctlRun run = runNavkctlLimited(RLIMIT_NOFILE, c.soft, c.hard, tracedStation(dir), dir);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    if (c.exitCode == 0) {
+      EXPECT_EQ(summaryRows(run.outLines()).size(), 65u);
+      continue;
+    }
+    EXPECT_THAT(run.err, HasSubstr("navkctl: 64 adapters to serve, but the limit of open files (ulimit -n: 40) lets "
+                                   "only "));
+    EXPECT_EQ(run.outLines().size(), 0u);  // no unit said anything
+    EXPECT_FALSE(anyTraceIn(dir));
+  }
+}
+
+// One thread per unit: when the system gives fewer, no unit starts.
+TEST(NavkctlStation, AStationLargerThanTheThreadsTheSystemGivesIsRefusedBeforeAnythingIsSent) {
+  TempDir dir;
+  dir.openToAll();
+  const std::vector<std::string> args = tracedStation(dir);
+  // The superuser has no limit on processes: the run goes as another user,
+  // who starts the binary this process opened.
+  ASSERT_GE(navkctlBinary(), 0);
+  const std::string verdict = runUnprivileged([&] {
+    const NavkctlRun run = runNavkctlLimited(RLIMIT_NPROC, 8, 8, args, dir);
+    std::string wrong;
+    if (run.exitCode != 2) wrong += "exit status " + std::to_string(run.exitCode) + "\n";
+    if (run.err.find("navkctl: 64 adapters to serve, one thread each, but the system's limit on threads let only ") ==
+        std::string::npos) {
+      wrong += "stderr: " + run.err + "\n";
+    }
+    if (!run.out.empty()) wrong += "stdout: " + std::to_string(run.outLines().size()) + " lines\n";
+    if (anyTraceIn(dir)) wrong += "a unit wrote its trace\n";
+    return wrong;
+  });
+  EXPECT_EQ(verdict, "");
 }
 
 }  // namespace

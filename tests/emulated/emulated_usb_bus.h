@@ -60,7 +60,7 @@ class EmulatedUsbBus final : public DeviceHolders {
   EmulatedUsbBus(const EmulatedUsbBus&) = delete;
   EmulatedUsbBus& operator=(const EmulatedUsbBus&) = delete;
 
-  // Plugs an adapter into a port of the root hub (1..15).
+  // Plugs an adapter into a port of the root hub (from 1).
   EmulatedAdapter& plug(const ChipConfig& config, int port);
   // Plugs a USB serial adapter of another maker (a CP2102, 10c4:ea60).
   void plugOtherMaker(int port);

@@ -3,10 +3,13 @@
 // contexts), as a station run of navkctl gives them.
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <thread>
 #include <vector>
 
+#include "cli/navkctl_process.h"
 #include "emulated/emulated_fixture.h"
 
 namespace navk::emulated {
@@ -67,6 +70,45 @@ TEST_F(EmulatedAdapterTest, TwoUnitsConnectAndReadAtOnceEachThroughItsOwnDriver)
     EXPECT_EQ(u.ops.lastReply().identity.hardwareId, 100 + i);
   }
   EXPECT_NE(units[0]->ops.lastReply().live.p0, units[1]->ops.lastReply().live.p0);
+}
+
+// The results column of a station run's summary table, by port ID.
+std::map<std::string, std::string> summaryResults(const std::vector<std::string>& out) {
+  std::map<std::string, std::string> results;
+  bool inTable = false;
+  for (const std::string& line : out) {
+    inTable = inTable || line.rfind("port ", 0) == 0;
+    std::istringstream words(line);
+    std::string port, id, firmware, result;
+    if (inTable && words >> port >> id >> firmware >> result && port != "port") results[port] = result;
+  }
+  return results;
+}
+
+// navkctl itself, as a station on more adapters than the window's open looks
+// among, and then on the last of them alone.
+TEST_F(EmulatedAdapterTest, NavkctlServesTwentyFiveAdaptersAtOnceAndReachesTheLastAlone) {
+  constexpr int kAdapters = 25;
+  for (int i = 0; i < kAdapters; ++i) {
+    ChipConfig config;
+    config.portId = 6001 + static_cast<std::uint32_t>(i);
+    config.device.seed = 11 + static_cast<std::uint64_t>(i);
+    bus.plug(config, i + 1);
+  }
+  test::TempDir dir;
+  const test::NavkctlRun station = test::runNavkctl({"--port", "all", "connect", "read"}, dir);
+
+  EXPECT_EQ(station.exitCode, 0) << station.err;
+  const std::map<std::string, std::string> results = summaryResults(station.outLines());
+  EXPECT_EQ(results.size(), static_cast<std::size_t>(kAdapters)) << station.out;
+  for (int i = 0; i < kAdapters; ++i) {
+    const std::string port = std::to_string(6001 + i);
+    EXPECT_EQ(results.count(port) ? results.at(port) : "missing", "ok") << port;
+  }
+
+  const test::NavkctlRun single = test::runNavkctl({"--port", "6025", "connect", "read"}, dir);
+  EXPECT_EQ(single.exitCode, 0) << single.err;
+  EXPECT_NE(single.out.find("Mit Gerät verbunden. ID: 42"), std::string::npos) << single.out;
 }
 
 }  // namespace

@@ -91,6 +91,43 @@ TEST_F(AdapterAccessTest, OpenFindsOnlyAmongTheFirstTwenty) {
   EXPECT_EQ(link.OpenAdapter(1020, kBaudRate), 0u);
 }
 
+// The window lists 50 adapters and opens only among the first 20 listed; an
+// adapter held elsewhere is not listed, so whether its open reaches the 25th
+// adapter depends on how many before it others hold. navkctl's reach lists
+// every adapter and opens the 25th whatever others hold.
+TEST_F(AdapterAccessTest, HowFarTheListingReachesDecidesAloneWhatIsListedAndOpened) {
+  for (std::uint32_t i = 0; i < 60; ++i) add(1000 + i);
+  AdapterAccess others{driver, clock};  // other units of a station, on adapters of their own
+  struct Case {
+    ListingReach reach;
+    int listed;
+    int heldBefore;
+    bool opensTheTwentyFifth;
+  };
+  const Case cases[] = {
+      {ListingReach::WindowLists, 50, 0, false},
+      {ListingReach::WindowLists, 50, 5, true},
+      {ListingReach::EveryAdapter, 60, 0, true},
+      {ListingReach::EveryAdapter, 55, 5, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.reach == ListingReach::WindowLists ? "window" : "every adapter") + ", held " +
+                 std::to_string(c.heldBefore));
+    std::vector<AdapterHandle> held;
+    for (int k = 0; k < c.heldBefore; ++k) held.push_back(others.OpenAdapter(1000 + k, kBaudRate));
+    link.setReach(c.reach);
+    std::vector<PortEntry> list;
+    EXPECT_EQ(link.EnumerateAdapters(link.searchCapacity(), list), c.listed);
+    const AdapterHandle h = link.OpenAdapter(1024, kBaudRate);
+    EXPECT_EQ(h != 0, c.opensTheTwentyFifth);
+    if (h != 0) {
+      EXPECT_EQ(driver.adapterOf(h)->config().portId, 1024u);
+      link.CloseAdapter(h);
+    }
+    for (AdapterHandle k : held) others.CloseAdapter(k);
+  }
+}
+
 TEST_F(AdapterAccessTest, OpenPicksThePortIdWhateverItsPlace) {
   add(5);
   auto& second = add(6);

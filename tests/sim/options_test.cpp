@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "support/temp_dir.h"
+
 namespace navk::sim {
 namespace {
 
@@ -124,7 +128,7 @@ TEST(SimOptions, RefusesWithAMessageThatNamesTheProblem) {
       {"fw=abc", "bad value 'abc' for 'fw'"},
       {"fw=", "bad value '' for 'fw'"},
       {"fw", "bad value '' for 'fw'"},
-      {"adapters=61", "for 'adapters'"},
+      {"adapters=101", "for 'adapters'"},
       {"seed=18446744073709551616", "for 'seed'"},
       {"chip=ft2232", "ft232r or ftx"},
       {"fast=maybe", "for 'fast'"},
@@ -154,6 +158,46 @@ TEST(SimOptions, RefusesWithAMessageThatNamesTheProblem) {
     const auto r = parseSimOptions(c.text);
     EXPECT_FALSE(r.ok());
     EXPECT_NE(r.error.find(c.mentions), std::string::npos) << r.error;
+  }
+}
+
+// Two units that keep their state in one file would overwrite each other's
+// memory: refused by the file's identity, whatever names lead to it.
+TEST(SimOptions, TwoUnitsWithOneStateFileAreRefusedWhateverItsNames) {
+  namespace fs = std::filesystem;
+  test::TempDir dir;
+  const std::string made = dir.file("a.state");
+  test::writeBytes(made, "");
+  const std::string notYet = dir.file("new.state");
+  fs::create_directory(dir.path() / "sub");
+  fs::create_symlink(made, dir.path() / "link.state");
+  fs::create_hard_link(made, dir.path() / "hard.state");
+  fs::create_directory_symlink(dir.path(), dir.path() / "folder-link");
+  fs::create_symlink("new.state", dir.path() / "to-new.state");
+  struct Case {
+    std::string first;
+    std::string second;
+    bool refused;
+  };
+  const Case cases[] = {
+      {made, made, true},
+      {made, dir.file("./a.state"), true},
+      {made, dir.file("sub/../a.state"), true},
+      {made, dir.file("link.state"), true},
+      {made, dir.file("hard.state"), true},
+      {made, dir.file("folder-link/a.state"), true},
+      {notYet, dir.file("sub/../new.state"), true},   // made by the first save
+      {notYet, dir.file("to-new.state"), true},       // a link to it
+      {made, notYet, false},
+      {dir.file("sub/a.state"), made, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first + " and " + c.second);
+    const auto r = parseSimOptions("adapters=3,unit1.state=" + c.first + ",unit3.state=" + c.second);
+    EXPECT_EQ(r.ok(), !c.refused) << r.error;
+    if (c.refused) {
+      EXPECT_NE(r.error.find("units 1 and 3 both keep their state in " + c.first), std::string::npos) << r.error;
+    }
   }
 }
 

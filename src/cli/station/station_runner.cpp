@@ -2,26 +2,30 @@
 
 #include <algorithm>
 #include <exception>
-#include <thread>
 #include <vector>
 
 #include "app/unit_backend.h"
+#include "cli/command_runner.h"
 #include "cli/station/line_streams.h"
 #include "cli/station/run_end.h"
+#include "cli/station/station_limits.h"
 #include "cli/station/station_log.h"
 #include "cli/station/unit_run.h"
+#include "cli/station/unit_threads.h"
 
 namespace navk::cli {
 
 namespace {
 
-// The adapters to run on: the list given, or every usable adapter listed.
+// The adapters to run on: the list given, or every usable adapter listed,
+// however many there are.
 std::vector<std::uint32_t> selectedPorts(const GlobalOptions& options, app::Backend& backend) {
   std::vector<std::uint32_t> ports = options.ports;
   if (options.allPorts) {
     AdapterAccess lister(*backend.driver, *backend.clock);
+    lister.setReach(kNavkctlReach);
     std::vector<PortEntry> entries;
-    lister.EnumerateAdapters(kSearchCapacity, entries);
+    lister.EnumerateAdapters(lister.searchCapacity(), entries);
     for (const PortEntry& e : entries) ports.push_back(e.portId);
   }
   std::sort(ports.begin(), ports.end());
@@ -97,12 +101,25 @@ ExitCode runStation(const Invocation& invocation, app::Backend& backend, Station
     return ExitCode::NoAdapter;
   }
 
+  const int unitFiles = app::filesPerUnit(backend, !invocation.options.traceFile.empty());
+  if (const std::string tooMany = fitOpenFileLimit(ports.size(), unitFiles); !tooMany.empty()) {
+    std::fprintf(err, "navkctl: %s\n", tooMany.c_str());
+    return ExitCode::Usage;
+  }
+
   SharedTerminal terminal(out, err);
   std::vector<UnitRun> units(ports.size());
   {
-    std::vector<std::jthread> threads;
-    for (std::size_t i = 0; i < ports.size(); ++i) {
-      threads.emplace_back([&, i] { units[i] = runStationUnit(invocation, backend, ports[i], terminal, log); });
+    UnitThreads threads;
+    const bool started = threads.start(units.size(), [&](std::size_t i) {
+      units[i] = runStationUnit(invocation, backend, ports[i], terminal, log);
+    });
+    if (!started) {
+      std::fprintf(err,
+                   "navkctl: %zu adapters to serve, one thread each, but the system's limit on threads let only %zu "
+                   "start (%s); serve them in groups with --port ID,ID,...\n",
+                   ports.size(), threads.started(), threads.failure().c_str());
+      return ExitCode::Usage;
     }
   }  // every unit has ended
 
