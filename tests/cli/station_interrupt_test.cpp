@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "cli/navkctl_child.h"
+#include "cli/csv_fields.h"
 #include "cli/navkctl_process.h"
 #include "sim/sim_options.h"
 
@@ -35,16 +36,6 @@ std::string smallImage() {
 }
 
 std::string port(int unit) { return std::to_string(sim::defaultPortId(unit)); }
-
-std::vector<std::string> csvFields(const std::string& line) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  for (std::size_t comma; (comma = line.find(',', start)) != std::string::npos; start = comma + 1) {
-    out.push_back(line.substr(start, comma - start));
-  }
-  out.push_back(line.substr(start));
-  return out;
-}
 
 // The summary's rows by port: hardware ID, firmware, result, exit.
 std::map<std::string, std::vector<std::string>> summaryByPort(const std::string& out) {

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "cli/navkctl_limited.h"
+#include "cli/csv_fields.h"
 #include "cli/navkctl_process.h"
 #include "sim/sim_options.h"
 #include "support/unprivileged.h"
@@ -25,25 +26,14 @@ using ::testing::Not;
 
 std::string port(int unit) { return std::to_string(sim::defaultPortId(unit)); }
 
-// The fields of a CSV line without quoted fields.
-std::vector<std::string> fields(const std::string& line) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  for (std::size_t comma; (comma = line.find(',', start)) != std::string::npos; start = comma + 1) {
-    out.push_back(line.substr(start, comma - start));
-  }
-  out.push_back(line.substr(start));
-  return out;
-}
-
 // The station log's lines by port ID, each as a map from the header's names.
 std::map<std::string, std::map<std::string, std::string>> logByPort(const std::string& path) {
   const std::vector<std::string> lines = NavkctlRun::lines(readBytes(path));
   std::map<std::string, std::map<std::string, std::string>> byPort;
   if (lines.empty()) return byPort;
-  const std::vector<std::string> names = fields(lines[0]);
+  const std::vector<std::string> names = csvFields(lines[0]);
   for (std::size_t i = 1; i < lines.size(); ++i) {
-    const std::vector<std::string> values = fields(lines[i]);
+    const std::vector<std::string> values = csvFields(lines[i]);
     EXPECT_EQ(values.size(), names.size()) << lines[i];
     std::map<std::string, std::string> row;
     for (std::size_t k = 0; k < names.size() && k < values.size(); ++k) row[names[k]] = values[k];
@@ -215,7 +205,7 @@ TEST(NavkctlStation, AnUnpluggedUnitNeitherStopsNorSlowsTheOthers) {
   EXPECT_EQ(byPort[port(1)]["result"], "no-answer");
   for (int u : {0, 2}) {
     EXPECT_EQ(byPort[port(u)]["result"], "ok");
-    EXPECT_EQ(byPort[port(u)]["seconds"], fields(aloneSeconds).back());
+    EXPECT_EQ(byPort[port(u)]["seconds"], csvFields(aloneSeconds).back());
   }
 }
 
