@@ -63,8 +63,11 @@ add_custom_command(OUTPUT ${NAVK_MAN_DIR}/navk-manager.1.gz
   COMMAND ${HELP2MAN} --no-info --no-discard-stderr --section=1
           "--name=set up Navk sensor devices through the USB Dongle"
           --include=${NAVK_PACKAGING}/man/navk-manager.h2m
-          --output=${NAVK_MAN_DIR}/navk-manager.1 $<TARGET_FILE:navk-manager>
+          --output=${NAVK_MAN_DIR}/navk-manager.1 ./$<TARGET_FILE_NAME:navk-manager>
   COMMAND ${GZIP} -n -9 -f ${NAVK_MAN_DIR}/navk-manager.1
+  # help2man runs the program through the shell, unquoted: named from its own
+  # folder, a checkout whose path has blanks in it still works.
+  WORKING_DIRECTORY $<TARGET_FILE_DIR:navk-manager>
   DEPENDS navk-manager ${NAVK_PACKAGING}/man/navk-manager.h2m
   COMMENT "Writing the manual page navk-manager(1)"
   VERBATIM)
