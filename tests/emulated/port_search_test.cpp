@@ -135,8 +135,12 @@ std::string listAsNobody(int listings) {
     close(out[0]);
     close(out[1]);
     const std::string count = std::to_string(listings);
-    execl("/usr/bin/setpriv", "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", NAVK_EMULATED_LISTING,
-          count.c_str(), static_cast<char*>(nullptr));
+    // Nobody keeps the right to walk folders and read files, so that the
+    // program and the testbed in the build are reachable also in a checkout
+    // inside a 0700 folder; writing to the device node stays refused.
+    execl("/usr/bin/setpriv", "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+          "--inh-caps=+dac_read_search", "--ambient-caps=+dac_read_search", NAVK_EMULATED_LISTING, count.c_str(),
+          static_cast<char*>(nullptr));
     _exit(127);
   }
   close(out[1]);
