@@ -22,7 +22,9 @@ if [ "${NAVK_SANITIZE:-1}" != 0 ]; then
   ./scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DNAVK_SANITIZE=ON -DNAVK_BUILD_BENCHMARKS=OFF "${strict[@]}"
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-  export LSAN_OPTIONS="suppressions=$PWD/tests/support/lsan.supp:print_suppressions=0"
+  # Quoted: the sanitizers' option parser splits at blanks, and a checkout's
+  # path may hold some.
+  export LSAN_OPTIONS="suppressions='$PWD/tests/support/lsan.supp':print_suppressions=0"
   ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 600
 fi
 
