@@ -89,6 +89,9 @@ void SimulatedDriver::replug(SimAdapter& adapter) {
     adapter.unplugAfter_.reset();
     adapter.plugged_ = true;
   }
+  // A chip that comes back starts with empty queues, whatever was still on
+  // its way when it was pulled out.
+  adapter.line_.adapterLost();
   trace(&adapter, "REPLUG");
 }
 
@@ -258,6 +261,7 @@ DriverStatus SimulatedDriver::write(AdapterHandle h, const std::uint8_t* data, s
       a->plugged_ = false;
     }
     a->unplugAfter_.reset();
+    a->line_.adapterLost();
     trace(a, "UNPLUG");
     return n < count ? DriverStatus::IoError : DriverStatus::Ok;
   }

@@ -102,6 +102,11 @@ void SimLine::purgeTransmit() {
   }
 }
 
+void SimLine::adapterLost() {
+  if (!toDevice_.empty()) deliverUntil(toDevice_.back().end);
+  rx_.clear();
+}
+
 std::uint32_t SimLine::receiveQueueCount() {
   const Clock::TimePoint now = clock_.now();
   deliverUntil(now);

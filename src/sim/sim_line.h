@@ -38,6 +38,12 @@ class SimLine final : private LineOutput {
   void purgeReceive();
   void purgeTransmit();
 
+  // The adapter vanishes: the bytes it has taken still go out to the device,
+  // but the adapter's receive side is gone with it, so neither their echoes
+  // nor what the device answers ever reach a read (a replugged adapter
+  // starts with empty queues).
+  void adapterLost();
+
   std::uint32_t receiveQueueCount();
   std::uint32_t transmitQueueCount();
 

@@ -145,5 +145,26 @@ TEST(DeviceFaults, AdapterVanishesAfterTheGivenBytes) {
   EXPECT_NE(s.link.OpenAdapter(s.link.comPort(), kBaudRate), 0u);
 }
 
+TEST(DeviceFaults, WhatWasOnItsWayIsLostWithThePulledAdapter) {
+  // The adapter vanishes right after the read-all frame: the device still
+  // gets the frame and answers, but its answer (and the frame's echo) went
+  // with the adapter. A replugged adapter starts empty, so the next request's
+  // echo and reply are not shifted by bytes from before.
+  test::SimSession s("fault=unplug:6");
+  s.restartIntoSetup();
+  ASSERT_TRUE(s.request(commandFrame(command::kConnect), request::kConnect).valid());
+  EXPECT_EQ(s.request(commandFrame(command::kReadAll), request::kReadAll).received, -1);
+  s.clock.sleepMs(1000);  // long enough for the whole answer to be on the line
+
+  s.world().simDriver().replug(s.world().adapter(0));
+  s.link.CloseAdapter(s.handle);
+  s.handle = s.link.OpenAdapter(s.link.comPort(), kBaudRate);
+  ASSERT_NE(s.handle, 0u);
+  std::array<std::uint8_t, 8> stale{};
+  EXPECT_EQ(s.link.AdapterRead(s.handle, stale.data(), static_cast<int>(stale.size())), 0);
+  const auto version = s.request(commandFrame(command::kVersion), request::kVersion);
+  EXPECT_TRUE(version.valid());
+}
+
 }  // namespace
 }  // namespace navk

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -285,6 +286,8 @@ WindowRig::WindowRig() {
   const sim::SimOptionsResult parsed = sim::parseSimOptions("");
   std::string error;
   world_ = sim::SimWorld::create(*parsed.config, clock_, error);
+  // A shrunk sequence is easier to understand with the wire in view.
+  if (const char* trace = std::getenv("NAVK_SOAK_TRACE"); trace && *trace) world_->traceToFile(trace);
   counting_ = std::make_unique<CountingDriver>(world_->driver());
   link_ = std::make_unique<AdapterAccess>(*counting_, clock_);
   dialogs_ = std::make_unique<InterjectingDialogs>();
@@ -493,6 +496,11 @@ std::string WindowRig::step(const WindowOp& op) {
   perform(op);
   clearFault();
   dialogs_->whileRunning = nullptr;
+  // Between two actions of an operator the window's event loop runs: what
+  // the action posted (a scroll area's queued range updates, deferred
+  // deletes) is handled there, and would otherwise pile up for ever.
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
   const std::uint64_t tookMs = virtualMs() - startMs;
   const double wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
