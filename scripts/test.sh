@@ -5,7 +5,7 @@
 # checks that scripts/setup.sh lists every package the builds read.
 # Both builds treat warnings as errors.
 #   NAVK_SANITIZE=0       skip the sanitizer build and its run
-#   NAVK_SOAK_SECONDS=N   run the navkctl soak for N s on the sanitizer build (60; 0 skips)
+#   NAVK_SOAK_SECONDS=N   run each soak for N s on the sanitizer build (60; 0 skips)
 #   NAVK_RECORD_READS=0   do not record what the builds read (no package check)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,13 +27,11 @@ if [ "${NAVK_SANITIZE:-1}" != 0 ]; then
   # path may hold some.
   export LSAN_OPTIONS="suppressions='$PWD/tests/support/lsan.supp':print_suppressions=0"
   ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 600
-  # The navkctl soak under the sanitizers for about a minute, with a fresh
-  # seed it prints (scripts/soak.sh). The window soak runs here only with its
-  # fixed seed (ctest above): with a fresh seed it still finds the EEPROM
-  # window showing bytes a unit in its bootloader never held, which is not
-  # fixed yet. NAVK_SOAK_SECONDS=0 skips it.
+  # Both soaks (navkctl and the window) under the sanitizers for about a
+  # minute each, with a fresh seed each prints (scripts/soak.sh).
+  # NAVK_SOAK_SECONDS=0 skips them.
   if [ "${NAVK_SOAK_SECONDS:-60}" != 0 ]; then
-    ./scripts/soak.sh build-asan "${NAVK_SOAK_SECONDS:-60}" navk_soak_navkctl
+    ./scripts/soak.sh build-asan "${NAVK_SOAK_SECONDS:-60}"
   fi
 fi
 
