@@ -55,12 +55,14 @@ int main(int argc, char** argv) {
       done.push_back(navk::soak::drawWindowOp(rng));
       violation = rig.step(done.back());
       if (index + 1 == 1000) {
-        std::cout << "soak window: peak RSS after 1000 operations: " << navk::soak::peakResidentKb() << " KiB\n";
+        std::cout << "soak window: peak RSS after 1000 operations: " << navk::soak::peakResidentKb()
+                  << " KiB, live heap " << navk::soak::liveHeapKb() << " KiB\n";
       }
       return violation.empty();
     });
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    std::cout << "soak window: peak RSS at the end: " << navk::soak::peakResidentKb() << " KiB, " << wall
+    std::cout << "soak window: peak RSS at the end: " << navk::soak::peakResidentKb() << " KiB, live heap "
+              << navk::soak::liveHeapKb() << " KiB, " << wall
               << " s wall, " << rig.virtualMs() / 1000 << " s on the virtual clock\n";
     navk::soak::printSummary(std::cout, ran, violation.empty() ? 0 : 1);
   }

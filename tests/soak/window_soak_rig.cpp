@@ -13,6 +13,12 @@
 #include <cstdlib>
 #include <fstream>
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#include <sanitizer/allocator_interface.h>
+#else
+#include <malloc.h>
+#endif
+
 #include "device/parameter_block.h"
 #include "sim/sim_options.h"
 #include "support/firmware_hex.h"
@@ -121,6 +127,16 @@ std::uint64_t peakRssKb() {
 }  // namespace
 
 std::uint64_t peakResidentKb() { return peakRssKb(); }
+
+std::uint64_t liveHeapKb() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // The sanitizer's allocator serves every allocation; glibc's counts nothing.
+  return __sanitizer_get_current_allocated_bytes() / 1024;
+#else
+  const struct mallinfo2 info = mallinfo2();
+  return (info.uordblks + info.hblkhd) / 1024;
+#endif
+}
 
 WindowOp drawWindowOp(Rng& rng) {
   // Weights: the device buttons and edits often, the long update seldom.

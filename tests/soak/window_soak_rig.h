@@ -64,6 +64,10 @@ WindowOp drawWindowOp(Rng& rng);
 std::string describe(const WindowOp& op);
 // The peak resident set of this process so far (VmHWM), in KiB.
 std::uint64_t peakResidentKb();
+// What the program's live allocations hold now, in KiB: unlike the resident
+// set, it leaves out what a sanitizer keeps for itself (freed blocks in
+// quarantine, the allocation stacks it records).
+std::uint64_t liveHeapKb();
 
 // A driver in front of the simulated one that counts the bytes written, so
 // that a click made while an operation runs can be seen to send nothing.
