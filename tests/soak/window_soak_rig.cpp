@@ -514,10 +514,14 @@ std::string WindowRig::checkClose() {
   if (close_.linkOpenAtHide) return "close: the adapter stayed open after the window closed" + at;
   if (form2_->isVisible()) return "close: the EEPROM window stayed open" + at;
   if (form_->timer().enabled()) return "close: the polling timer runs on after the window closed" + at;
-  // A tick already on its way when the window closed starts nothing.
+  // A tick already on its way when the window closed starts nothing (an
+  // operation would be running at once, even one that fails at once on the
+  // closed adapter).
   form_->Timer1Timer();
-  QCoreApplication::processEvents();
-  if (form_->runner().busy()) return "close: an operation started after the window closed" + at;
+  if (form_->runner().busy()) {
+    waitForTheWorker();
+    return "close: a poll tick started an operation after the window closed" + at;
+  }
   if (counting_->bytesWritten != close_.bytesAtHide) {
     return "close: " + std::to_string(counting_->bytesWritten - close_.bytesAtHide) +
            " bytes sent after the window closed" + at;
