@@ -4,30 +4,30 @@
 // other, told to ThreadSanitizer.
 //
 // The hand-offs go through Qt: a queued call (QMetaObject::invokeMethod, a
-// QMetaCallEvent in the receiving thread's event queue), a blocking-queued
-// call (the caller waits on a semaphore until the receiver has run it), and
-// the worker thread's start and end. Qt guards them with its own futex-based
-// mutexes and wait conditions inside libQt6Core, which is not built with
+// QMetaCallEvent in the receiving thread's event queue, a slot object whose
+// references Qt counts with its own atomics) and the worker thread's end
+// (QThread::wait). Qt guards them inside libQt6Core, which is not built with
 // ThreadSanitizer, so it sees neither side. Without these calls everything
 // the worker touches after the window's thread did (the session the window
-// filled before starting an operation, the block the window shows while the
-// worker waits for it, the copies a queued call carries) would be reported
-// as a race, and the real races would drown among them.
+// filled before starting an operation, the copies a queued call carries, the
+// operation's end coming back) would be reported as a race, and the real
+// races would drown among them.
 //
 // Each hand-off has its own key, not one per thread, so that taking over a
 // queued call orders the receiver only after what the sender did before
 // sending that call, not after what it did later (which Qt does not order
 // either). A queued call's key is the address of the callable Qt carries:
 // `handedOff(call)` wraps it so that each construction (Qt moves it into its
-// slot object) hands off at the new address once the callable is complete,
-// the call takes over at that address before it runs and hands back after
-// it, and the destruction (on whichever thread Qt drops it) takes over. A blocking call's
-// way back uses an address on the waiting caller's stack (`handOffAt`,
-// `takeOverAt`). The thread's start needs nothing: ThreadSanitizer sees the
-// pthread_create under QThread::start. These calls are made only in the
-// hand-off points (`ui/operation_runner`, `ui/gui_thread.h`, through which
-// the proxies pass every call) and are nothing outside the ThreadSanitizer
-// build (NAVK_TSAN).
+// slot object) hands off at the new address once the callable is complete;
+// the call takes over at that address before it runs and hands off again
+// after it, and the destruction (on whichever thread Qt drops it) takes
+// over. The worker's end is handed off at the QThread's address (`handOffAt`,
+// `takeOverAt`). Two hand-offs need nothing here: the thread's start
+// (ThreadSanitizer sees the pthread_create under QThread::start) and the
+// answer to a question (`GuiThread::ask` waits on a std::mutex of its own).
+// These calls are made only at the hand-off points (`ui/operation_runner`,
+// `ui/gui_thread.h`, through which the proxies pass every call) and are
+// nothing outside the ThreadSanitizer build (NAVK_TSAN).
 
 #include <utility>
 

@@ -59,9 +59,9 @@ int main(int argc, char** argv) {
   }
   int qtArgc = 1;
   QApplication app(qtArgc, argv);
-  // The rig closes the window and builds a fresh one; there is no event
-  // loop to end.
-  QApplication::setQuitOnLastWindowClosed(false);
+  // The threaded rig closes the window and builds a fresh one; there is no
+  // event loop to end.
+  if (threaded) QApplication::setQuitOnLastWindowClosed(false);
   navk::soak::printSeed(std::cout, options->seed);
   if (threaded) std::cout << "soak window: threaded operation runner, closes at random moments\n";
   std::cout.flush();
