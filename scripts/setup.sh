@@ -30,6 +30,9 @@ packages=(
   # scripts/fuzz.sh: the libFuzzer targets are built with clang, whose fuzzer
   # runtime comes with libclang-rt-14-dev (clang only recommends it)
   clang libclang-rt-14-dev
+  # scripts/tsan.sh: the ThreadSanitizer build (NAVK_TSAN) links gcc's
+  # runtime of it
+  libtsan2
 )
 missing=()
 for p in "${packages[@]}"; do

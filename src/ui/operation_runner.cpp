@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCursor>
 
+#include "ui/thread_handoff.h"
+
 namespace navk::ui {
 
 bool leavesDeviceBrokenWhenInterrupted(OperationKind kind) {
@@ -46,26 +48,32 @@ void InlineOperationRunner::execute(Work work, std::function<void(std::exception
 ThreadedOperationRunner::ThreadedOperationRunner() : worker_(std::make_unique<QObject>()) {
   thread_.setObjectName("device operations");
   worker_->moveToThread(&thread_);
+  // What the worker did last is seen by the destructor after its wait.
+  QObject::connect(
+      &thread_, &QThread::finished, worker_.get(), [this] { handOffAt(&thread_); }, Qt::DirectConnection);
   thread_.start();
 }
 
 ThreadedOperationRunner::~ThreadedOperationRunner() {
   thread_.quit();
   thread_.wait();
+  takeOverAt(&thread_);
 }
 
 void ThreadedOperationRunner::execute(Work work, std::function<void(std::exception_ptr)> finished) {
+  // The operation goes to the worker with what the window's thread set up
+  // for it, and comes back with what it did.
   QMetaObject::invokeMethod(
       worker_.get(),
-      [this, work = std::move(work), finished = std::move(finished)] {
+      handedOff([this, work = std::move(work), finished = std::move(finished)] {
         std::exception_ptr error;
         try {
           work();
         } catch (...) {
           error = std::current_exception();
         }
-        QMetaObject::invokeMethod(this, [finished, error] { finished(error); }, Qt::QueuedConnection);
-      },
+        QMetaObject::invokeMethod(this, handedOff([finished, error] { finished(error); }), Qt::QueuedConnection);
+      }),
       Qt::QueuedConnection);
 }
 

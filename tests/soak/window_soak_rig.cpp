@@ -3,15 +3,20 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QWindow>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
 #include <QToolButton>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 // From the sanitizers' allocator interface, whose header gcc does not ship.
@@ -24,6 +29,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include "sim/sim_options.h"
 #include "support/firmware_hex.h"
 #include "support/forwarding_driver.h"
+#include "ui/operation_runner.h"
 #include "update/hex_text.h"
 
 namespace navk::soak {
@@ -61,6 +67,14 @@ constexpr int kInterjections = 9;
 // A bound no single action may pass on virtual time: the longest, an update
 // of the whole image with repeated blocks, needs well under a minute.
 constexpr std::int64_t kMaxVirtualMsPerAction = 10 * 60 * 1000;
+// The wall time one action may take: the worker runs on virtual time, so
+// only the program's own work counts, several times slower under
+// ThreadSanitizer.
+#if defined(__SANITIZE_THREAD__)
+constexpr double kMaxWallSecondsPerAction = 150;
+#else
+constexpr double kMaxWallSecondsPerAction = 30;
+#endif
 
 const char* kindName(WindowOpKind k) {
   switch (k) {
@@ -83,6 +97,35 @@ const char* kindName(WindowOpKind k) {
     case WindowOpKind::EepromRead: return "eeprom-read";
     case WindowOpKind::EepromImage: return "eeprom-image";
     case WindowOpKind::PortSearch: return "port-search";
+  }
+  return "?";
+}
+
+const char* closeMomentName(CloseMoment m) {
+  switch (m) {
+    case CloseMoment::None: return "none";
+    case CloseMoment::Idle: return "idle";
+    case CloseMoment::AtBox: return "box";
+    case CloseMoment::AtWrite: return "write";
+  }
+  return "?";
+}
+
+const char* operationName(ui::OperationKind k) {
+  switch (k) {
+    case ui::OperationKind::PortSearch: return "port search";
+    case ui::OperationKind::Connect: return "connect";
+    case ui::OperationKind::Disconnect: return "disconnect";
+    case ui::OperationKind::Read: return "read";
+    case ui::OperationKind::Poll: return "poll read";
+    case ui::OperationKind::VersionQuery: return "version query";
+    case ui::OperationKind::InfoQuery: return "info query";
+    case ui::OperationKind::Recalibrate: return "recalibration";
+    case ui::OperationKind::SendAll: return "send-all";
+    case ui::OperationKind::Update: return "update";
+    case ui::OperationKind::SendId: return "ID programming";
+    case ui::OperationKind::EepromRead: return "EEPROM read";
+    case ui::OperationKind::EepromWrite: return "EEPROM write";
   }
   return "?";
 }
@@ -193,6 +236,18 @@ WindowOp drawWindowOp(Rng& rng) {
   return op;
 }
 
+WindowOp drawThreadedWindowOp(Rng& rng) {
+  WindowOp op = drawWindowOp(rng);
+  if (rng.chance(15)) {
+    static const std::vector<CloseMoment> moments = {CloseMoment::Idle, CloseMoment::AtBox, CloseMoment::AtWrite};
+    op.close = rng.pick(moments);
+    // Most operations make one or two writes (a read, a query, a poll); a
+    // send-all, an update or an EEPROM image many.
+    op.closeAtWrite = static_cast<int>(rng.chance(70) ? rng.between(1, 2) : rng.between(3, 40));
+  }
+  return op;
+}
+
 std::string describe(const WindowOp& op) {
   std::string s = kindName(op.kind);
   switch (op.kind) {
@@ -209,19 +264,67 @@ std::string describe(const WindowOp& op) {
   if (!op.confirm) s += " no";
   if (op.fault.kind != FaultKind::None) s += " [" + faultName(op.fault) + "]";
   if (op.interject >= 0) s += std::string(" +click ") + interjectionName(op.interject);
+  if (op.close != CloseMoment::None) {
+    s += std::string(" +close ") + closeMomentName(op.close);
+    if (op.close == CloseMoment::AtWrite) s += " " + std::to_string(op.closeAtWrite);
+  }
   return s;
 }
 
+// Threaded, it holds the worker after a chosen write until the window's
+// thread releases it, so that a close surely comes while the operation runs.
 class CountingDriver : public test::ForwardingDriver {
  public:
   using ForwardingDriver::ForwardingDriver;
-  std::uint64_t bytesWritten = 0;
+  // Counted on the worker, read on the window's thread while it runs.
+  std::atomic<std::uint64_t> bytesWritten = 0;
+  std::atomic<std::uint64_t> bytesFromWindowThread = 0;
+
   DriverStatus write(AdapterHandle h, const std::uint8_t* data, std::uint32_t count, std::uint32_t& written) override {
     const DriverStatus s = ForwardingDriver::write(h, data, count, written);
     bytesWritten += written;
+    if (std::this_thread::get_id() == windowThread_) {
+      bytesFromWindowThread += written;
+    } else {
+      holdIfDue();
+    }
     return s;
   }
+
+  // Holds the worker after its n-th write from now; 0 holds nothing and
+  // releases a held one.
+  void holdAtWrite(int n) {
+    std::lock_guard lock(m_);
+    writesToHold_ = n;
+    if (n == 0) {
+      released_ = true;
+      cv_.notify_all();
+    }
+  }
+  bool holding() {
+    std::lock_guard lock(m_);
+    return holding_;
+  }
+  void release() { holdAtWrite(0); }
+
+ private:
+  void holdIfDue() {
+    std::unique_lock lock(m_);
+    if (writesToHold_ <= 0 || --writesToHold_ > 0) return;
+    holding_ = true;
+    released_ = false;
+    cv_.wait(lock, [this] { return released_; });
+    holding_ = false;
+  }
+
+  const std::thread::id windowThread_ = std::this_thread::get_id();
+  std::mutex m_;
+  std::condition_variable cv_;
+  int writesToHold_ = 0;
+  bool holding_ = false;
+  bool released_ = false;
 };
+
 
 // Answers every question of an action alike and gives its file; at the
 // first question, box or beep it makes the action's click, while the
@@ -231,28 +334,34 @@ class InterjectingDialogs : public test::ScriptedDialogs {
   bool answer = true;
   std::optional<std::string> file;
   std::function<void()> whileRunning;  // taken at its first use
+  std::function<void()> whileBoxShown;  // taken at the first box, after whileRunning
 
   bool askYesNo(const std::string& text) override {
     questions.push_back(text);
     fire();
+    box();
     return answer;
   }
   void info(const std::string& text) override {
     ScriptedDialogs::info(text);
     fire();
+    box();
   }
   void error(const std::string& text) override {
     ScriptedDialogs::error(text);
     fire();
+    box();
   }
   std::optional<std::string> openFile(const FileDialogRequest& request) override {
     fileRequests.push_back(request);
     fire();
+    box();
     return file;
   }
   std::optional<std::string> saveFile(const FileDialogRequest& request) override {
     fileRequests.push_back(request);
     fire();
+    box();
     return file;
   }
   void beep(BeepKind kind) override {
@@ -275,9 +384,15 @@ class InterjectingDialogs : public test::ScriptedDialogs {
     whileRunning = nullptr;
     f();
   }
+  void box() {
+    if (!whileBoxShown) return;
+    auto f = std::move(whileBoxShown);
+    whileBoxShown = nullptr;
+    f();
+  }
 };
 
-WindowRig::WindowRig() {
+WindowRig::WindowRig(bool threaded) : threaded_(threaded) {
   const std::string catalogue = dir_.filePath("ids.json").toStdString();
   std::ofstream(catalogue) << kCatalogue;
   for (int i = 0; i < 3; ++i) {
@@ -309,9 +424,16 @@ WindowRig::WindowRig() {
   link_ = std::make_unique<AdapterAccess>(*counting_, clock_);
   dialogs_ = std::make_unique<InterjectingDialogs>();
   prefs_ = std::make_unique<QtPreferenceStore>(dir_.filePath("Navk.conf"));
+  buildWindow();
+}
+
+void WindowRig::buildWindow() {
   auto pollTimer = std::make_unique<ui::VirtualPollTimer>(clock_);
   timer_ = pollTimer.get();
-  form_ = std::make_unique<ui::TForm1>(ui::FormServices{*link_, *dialogs_, *prefs_, std::move(pollTimer), {}, {}, nullptr});
+  std::unique_ptr<ui::OperationRunner> runner;
+  if (threaded_) runner = std::make_unique<ui::ThreadedOperationRunner>();
+  form_ = std::make_unique<ui::TForm1>(
+      ui::FormServices{*link_, *dialogs_, *prefs_, std::move(pollTimer), {}, {}, std::move(runner)});
   form2_ = std::make_unique<ui::TForm2>(form_->session());
   form_->setEepromWindow(form2_.get());
   QObject::connect(form_->Memo1, &ui::ConsoleMemo::lineAppended, [this](const QString& l) {
@@ -319,11 +441,111 @@ WindowRig::WindowRig() {
     lines_ << l.split('\n');
   });
   form_->show();
+  if (threaded_) {
+    // The moment the window goes: the worker must be idle and the adapter
+    // closed, and nothing may be sent from here on. (Its window's signal, not
+    // an event filter on it: that would also read the queued calls' events,
+    // which Qt makes on the worker where ThreadSanitizer cannot see it.)
+    hideWatch_ = QObject::connect(form_->windowHandle(), &QWindow::visibleChanged, [this](bool visible) {
+      if (visible) return;
+      close_.hidden = true;
+      close_.busyAtHide = form_->runner().busy();
+      close_.linkOpenAtHide = !close_.busyAtHide && link_->isOpen();
+      close_.bytesAtHide = counting_->bytesWritten;
+    });
+  }
+  // The port search the window starts with runs on the worker.
+  if (threaded_) waitForTheWorker();
 }
 
 WindowRig::~WindowRig() {
+  if (threaded_) {
+    // A held worker goes on; nothing is closed any more.
+    close_.made = true;
+    counting_->release();
+    QObject::disconnect(hideWatch_);
+    waitForTheWorker();
+  }
   form2_.reset();
   form_.reset();
+}
+
+bool WindowRig::waitForTheWorker() {
+  const bool ended = QTest::qWaitFor(
+      [this] {
+        if (counting_->holding()) {
+          closeNow("write");
+          counting_->release();
+        }
+        return !form_->runner().busy();
+      },
+      static_cast<int>(kMaxWallSecondsPerAction * 1000));
+  // An action with fewer writes than chosen holds nothing later.
+  counting_->holdAtWrite(0);
+  // What the operation's end queued (a close deferred until it, a frame change).
+  QCoreApplication::processEvents();
+  return ended;
+}
+
+void WindowRig::closeNow(const char* moment) {
+  if (close_.made || !form_->isVisible()) return;
+  close_.made = true;
+  close_.moment = moment;
+  close_.running = form_->runner().running();
+  close_.pollingOn = form_->sbAbfrage->isChecked();
+  close_.infosBefore = dialogs_->infos.size();
+  close_.errorsBefore = dialogs_->errors.size();
+  close_.returned = form_->close();
+}
+
+std::string WindowRig::checkClose() {
+  const bool closed = !form_->isVisible();
+  if (!close_.made) return closed ? "close: the window went though nobody closed it" : "";
+  ++closes_.attempted;
+  if (close_.pollingOn) ++closes_.pollingOn;
+  if (std::string(close_.moment) == "box") ++closes_.atBox;
+  if (std::string(close_.moment) == "write") ++closes_.duringWrite;
+  const std::string at = std::string(" (closed at ") + close_.moment + ", " +
+                         (close_.running ? std::string("during a ") + operationName(*close_.running) : "nothing running") +
+                         (close_.pollingOn ? ", polling on)" : ")");
+
+  if (close_.running && ui::leavesDeviceBrokenWhenInterrupted(*close_.running)) {
+    // Refused with a message; the operation ends and the window goes on.
+    ++closes_.refused;
+    if (closed || close_.returned) return "close: the window closed during an operation an interruption breaks" + at;
+    if (dialogs_->infos.size() <= close_.infosBefore) return "close: a refused close did not say why" + at;
+    if (form_->runner().refusing()) return "close: the window takes no operation after a refused close" + at;
+    return {};
+  }
+  if (close_.running) {
+    if (close_.returned) return "close: close() said closed while an operation ran" + at;
+    ++closes_.deferred;
+  }
+  if (!closed) {
+    // Only an editor that holds no number keeps the window, with a box
+    // saying so, and the window takes operations again.
+    if (dialogs_->errors.size() > close_.errorsBefore && !form_->runner().refusing()) return {};
+    return "close: the window stayed open" + at;
+  }
+  ++closes_.closed;
+  if (!close_.hidden) return "close: the window went without a hide" + at;
+  if (close_.busyAtHide) return "close: the window closed while an operation ran" + at;
+  if (close_.linkOpenAtHide) return "close: the adapter stayed open after the window closed" + at;
+  if (form2_->isVisible()) return "close: the EEPROM window stayed open" + at;
+  if (form_->timer().enabled()) return "close: the polling timer runs on after the window closed" + at;
+  // A tick already on its way when the window closed starts nothing (an
+  // operation would be running at once, even one that fails at once on the
+  // closed adapter).
+  form_->Timer1Timer();
+  if (form_->runner().busy()) {
+    waitForTheWorker();
+    return "close: a poll tick started an operation after the window closed" + at;
+  }
+  if (counting_->bytesWritten != close_.bytesAtHide) {
+    return "close: " + std::to_string(counting_->bytesWritten - close_.bytesAtHide) +
+           " bytes sent after the window closed" + at;
+  }
+  return {};
 }
 
 std::uint64_t WindowRig::virtualMs() const {
@@ -373,7 +595,10 @@ bool WindowRig::lineStarts(const QString& prefix) const {
 void WindowRig::interject(int which) {
   // A click while the operation runs is dropped: nothing goes on the wire
   // and the running operation stays the one that runs.
-  const std::uint64_t before = counting_->bytesWritten;
+  // Threaded, the worker goes on writing while a posted beep interjects:
+  // only a byte the click wrote on the window's thread counts.
+  std::atomic<std::uint64_t>& written = threaded_ ? counting_->bytesFromWindowThread : counting_->bytesWritten;
+  const std::uint64_t before = written;
   const auto running = form_->runner().running();
   if (!running) return;  // the question came before the operation started
   const std::size_t fileQuestions = dialogs_->fileRequests.size();
@@ -389,9 +614,9 @@ void WindowRig::interject(int which) {
     case 8: form_->bbDisconnect->click(); break;
     default: break;
   }
-  if (counting_->bytesWritten != before) {
+  if (written != before) {
     interjectProblem_ = std::string("click-during-op: a click on ") + interjectionName(which) + " sent " +
-                        std::to_string(counting_->bytesWritten - before) + " bytes while an operation ran";
+                        std::to_string(written - before) + " bytes while an operation ran";
   } else if (form_->runner().running() != running) {
     interjectProblem_ = std::string("click-during-op: a click on ") + interjectionName(which) +
                         " changed the running operation";
@@ -504,6 +729,10 @@ std::string WindowRig::step(const WindowOp& op) {
   } else {
     dialogs_->whileRunning = nullptr;
   }
+  close_ = {};
+  dialogs_->whileBoxShown = nullptr;
+  if (threaded_ && op.close == CloseMoment::AtBox) dialogs_->whileBoxShown = [this] { closeNow("box"); };
+  if (threaded_ && op.close == CloseMoment::AtWrite) counting_->holdAtWrite(op.closeAtWrite);
   const std::array<std::uint8_t, 28> editorsBefore = editorBlock();
   const bool firmwareValidBefore = world_->device(0)->state().firmwareValid;
   const std::uint64_t startMs = virtualMs();
@@ -511,8 +740,14 @@ std::string WindowRig::step(const WindowOp& op) {
 
   applyFault(op.fault);
   perform(op);
+  // Threaded, the window's thread handles its events (the questions, the
+  // console lines, a close) until the operation has ended.
+  if (threaded_ && !waitForTheWorker()) {
+    return "hang: an operation still runs after " + std::to_string(kMaxWallSecondsPerAction) + " s of wall time";
+  }
   clearFault();
   dialogs_->whileRunning = nullptr;
+  dialogs_->whileBoxShown = nullptr;
   // Between two actions of an operator the window's event loop runs: what
   // the action posted (a scroll area's queued range updates, deferred
   // deletes) is handled there, and would otherwise pile up for ever.
@@ -521,7 +756,7 @@ std::string WindowRig::step(const WindowOp& op) {
 
   const std::uint64_t tookMs = virtualMs() - startMs;
   const double wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-  if (static_cast<std::int64_t>(tookMs) > kMaxVirtualMsPerAction || wallSeconds > 30) {
+  if (static_cast<std::int64_t>(tookMs) > kMaxVirtualMsPerAction || wallSeconds > kMaxWallSecondsPerAction) {
     return "hang: the action took " + std::to_string(tookMs) + " ms on the clock and " + std::to_string(wallSeconds) +
            " s of wall time";
   }
@@ -541,6 +776,22 @@ std::string WindowRig::step(const WindowOp& op) {
     const auto shown = editorBlock();
     std::fprintf(stderr, "%s: edited %d, editor16 %d block16 %d send %d lines %s\n", describe(op).c_str(), edited_, shown[16],
                  form_->session().block[16], form_->bbSend->isEnabled(), lines_.join(" | ").toStdString().c_str());
+  }
+  if (violation.empty() && threaded_) {
+    if (op.close == CloseMoment::Idle) {
+      closeNow("idle");
+      if (!waitForTheWorker()) return "hang: the window's close did not end";
+    }
+    violation = checkClose();
+    if (violation.empty() && !form_->isVisible()) {
+      // The operator starts the program again on the same unit.
+      QObject::disconnect(hideWatch_);
+      form2_.reset();
+      form_.reset();
+      send_ = SendState::Forbidden;
+      edited_ = true;
+      buildWindow();
+    }
   }
   if (!violation.empty()) violation += " (console: " + lines_.join(" | ").toStdString() + ")";
   return violation;

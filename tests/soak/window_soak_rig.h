@@ -5,7 +5,12 @@
 // virtual polling timer, scripted dialogs, the inline runner), the operations
 // an operator performs on it, and the oracle that compares after each one
 // what the window claimed and shows with what the simulated unit holds.
+// Threaded, the operations run on the program's worker thread while the
+// window's thread handles its events until each has ended, and the operator
+// also closes the window at random moments; each close is checked, and a
+// fresh window on the same unit goes on.
 
+#include <QMetaObject>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <array>
@@ -51,6 +56,14 @@ enum class WindowOpKind {
 
 // One operator action with everything it draws decided beforehand, so that a
 // shrunk sequence runs every kept action exactly as before.
+// When the operator closes the window during an action (threaded rig only).
+enum class CloseMoment {
+  None,
+  Idle,     // after the action, with whatever runs then (the polling, its timer)
+  AtBox,    // at the action's first question, message or file dialog
+  AtWrite,  // while the worker is held after its n-th write
+};
+
 struct WindowOp {
   WindowOpKind kind = WindowOpKind::Read;
   Fault fault;
@@ -58,9 +71,13 @@ struct WindowOp {
   int b = 0;            // how far / which value
   bool confirm = true;  // the answer to the operation's question
   int interject = -1;   // a click made while the operation runs (at its first question), -1: none
+  CloseMoment close = CloseMoment::None;
+  int closeAtWrite = 0;  // AtWrite: the write that holds the worker
 };
 
 WindowOp drawWindowOp(Rng& rng);
+// The same actions, and now and then a close of the window.
+WindowOp drawThreadedWindowOp(Rng& rng);
 std::string describe(const WindowOp& op);
 // The peak resident set of this process so far (VmHWM), in KiB.
 std::uint64_t peakResidentKb();
@@ -75,9 +92,22 @@ class CountingDriver;
 
 class InterjectingDialogs;
 
+// How the threaded rig's closes went, for the report.
+struct CloseCounts {
+  int attempted = 0;
+  int closed = 0;        // and a fresh window took over
+  int refused = 0;       // a write ran: the window said why and stayed
+  int deferred = 0;      // a read or query ran: closed when it had ended
+  int pollingOn = 0;     // the polling button was down
+  int atBox = 0;         // made while a box waited for the operator
+  int duringWrite = 0;   // made while the worker was held in a write
+};
+
 class WindowRig {
  public:
-  WindowRig();
+  // `threaded`: the program's threaded operation runner instead of the
+  // inline one, and the closes of CloseMoment.
+  explicit WindowRig(bool threaded = false);
   ~WindowRig();
 
   // Runs one action under its fault and asks the oracle. Returns the
@@ -85,8 +115,32 @@ class WindowRig {
   std::string step(const WindowOp& op);
 
   std::uint64_t virtualMs() const;
+  const CloseCounts& closes() const { return closes_; }
 
  private:
+  // What the operator saw when closing, and what the window did.
+  struct CloseAttempt {
+    bool made = false;
+    const char* moment = "";
+    std::optional<ui::OperationKind> running;
+    bool pollingOn = false;
+    bool returned = false;  // what close() said
+    std::size_t infosBefore = 0;
+    std::size_t errorsBefore = 0;
+    // When the window went (seen by the close watch).
+    bool hidden = false;
+    bool busyAtHide = false;
+    bool linkOpenAtHide = false;
+    std::uint64_t bytesAtHide = 0;
+  };
+
+  void buildWindow();
+  // Runs the window's events until no operation runs, closing the window
+  // when the worker holds at the write the action chose. False after the
+  // wall-time bound.
+  bool waitForTheWorker();
+  void closeNow(const char* moment);
+  std::string checkClose();
   void applyFault(const Fault& fault);
   void clearFault();
   void perform(const WindowOp& op);
@@ -109,6 +163,11 @@ class WindowRig {
 
   QStringList lines_;  // what the console got during the current action
   std::string interjectProblem_;
+
+  bool threaded_ = false;
+  QMetaObject::Connection hideWatch_;
+  CloseAttempt close_;
+  CloseCounts closes_;
 
   // What the oracle knows from earlier actions.
   enum class SendState { Forbidden, Allowed, Unknown };
