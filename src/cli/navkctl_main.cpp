@@ -65,9 +65,15 @@ int run(int argc, char** argv) {
     return exitStatus(ExitCode::Usage);
   }
   chooseLanguage();
+  // A replay's difference is told when it happens, next to what it made fail.
+  if (backend->replay) {
+    backend->replay->setReporter([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+  }
 
   const ExitCode code = station ? runStation(invocation, *backend, log.get(), stdout, stderr)
                                : runSingle(invocation, *backend, log.get(), stdout, stderr);
+  // A replay whose program did less than the recording did not replay it either.
+  if (backend->replay && backend->replay->finish()) return exitStatus(ExitCode::ReplayDiverged);
   return exitStatus(code);
 }
 
