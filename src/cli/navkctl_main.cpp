@@ -14,6 +14,7 @@
 #include "cli/station/station_log.h"
 #include "cli/station/station_runner.h"
 #include "cli/station/unit_run.h"
+#include "cli/trace_diff_command.h"
 #include "common/version.h"
 #include "platform/i18n.h"
 
@@ -21,6 +22,9 @@ namespace {
 
 int run(int argc, char** argv) {
   using namespace navk::cli;
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  // Comparing two traces touches no adapter and has options of its own.
+  if (asksForTraceDiff(args)) return runTraceDiff(args, stdout, stderr);
   const ParsedCommandLine parsed = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.invocation) {
     std::fprintf(stderr, "navkctl: %s\n%s", parsed.error.c_str(), kUsageHint);
