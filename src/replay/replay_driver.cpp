@@ -122,6 +122,12 @@ const TraceEvent* ReplayDriver::listingFact(EventKind kind, int index, std::uint
   return before ? before : first;
 }
 
+std::uint8_t ReplayDriver::pinsOf(const std::string& who) const {
+  // An adapter's CBUS pins start high (pulled up).
+  const auto it = pins_.find(who);
+  return it == pins_.end() ? std::uint8_t{0x0F} : it->second;
+}
+
 const ReplayDriver::Open* ReplayDriver::openAdapter(AdapterHandle h) const {
   const auto it = open_.find(h);
   return it == open_.end() ? nullptr : &it->second;
@@ -271,16 +277,16 @@ DriverStatus ReplayDriver::getBitMode(AdapterHandle h, std::uint8_t& pins) {
   if (divergence_) return DriverStatus::IoError;
   const Open* a = openAdapter(h);
   if (!a) return DriverStatus::InvalidHandle;
-  pins = a->pins;
+  pins = pinsOf(a->who);
   return DriverStatus::Ok;
 }
 
 DriverStatus ReplayDriver::setBitMode(AdapterHandle h, std::uint8_t mask, std::uint8_t mode) {
   const std::lock_guard lock(mutex_);
   if (divergence_) return DriverStatus::IoError;
-  const auto it = open_.find(h);
-  if (it == open_.end()) return DriverStatus::InvalidHandle;
-  Open& a = it->second;
+  const Open* open = openAdapter(h);
+  if (!open) return DriverStatus::InvalidHandle;
+  const Open& a = *open;
   if (mode != kBitModeCbusBitBang) return DriverStatus::Ok;
   const auto levels = static_cast<std::uint8_t>(mask & 0x0F);
   // The simulator writes a pin change only when a level changes; a trace of
@@ -288,12 +294,12 @@ DriverStatus ReplayDriver::setBitMode(AdapterHandle h, std::uint8_t mask, std::u
   const TraceEvent* upcoming = next();
   const bool recorded = upcoming && upcoming->kind == EventKind::Pins && upcoming->who == a.who &&
                         (upcoming->pinsIgnored || upcoming->pins == levels);
-  if (!recorded && levels == a.pins) return DriverStatus::Ok;
+  if (!recorded && levels == pinsOf(a.who)) return DriverStatus::Ok;
   const TraceEvent* e = expect(EventKind::Pins, a.who, pinsText(levels), [levels](const TraceEvent& r) {
     return r.pinsIgnored || r.pins == levels;
   });
   if (!e) return DriverStatus::IoError;
-  if (!e->pinsIgnored && !e->failure) a.pins = levels;
+  if (!e->pinsIgnored && !e->failure) pins_[a.who] = levels;
   return settle(e);
 }
 

@@ -72,8 +72,7 @@ class ReplayDriver final : public AdapterDriver {
 
  private:
   struct Open {
-    std::string who;       // the trace's name of the adapter
-    std::uint8_t pins = 0x0F;
+    std::string who;  // the trace's name of the adapter
   };
 
   // The next program-side event, passing over the others; nullptr at the end.
@@ -85,6 +84,7 @@ class ReplayDriver final : public AdapterDriver {
   void diverge(Divergence d);
   const TraceEvent* listingFact(EventKind kind, int index, std::uint32_t wordAddress) const;
   const Open* openAdapter(AdapterHandle h) const;
+  std::uint8_t pinsOf(const std::string& who) const;
   // The recorded outcome of a call that changes a setting.
   DriverStatus settle(const TraceEvent* e);
 
@@ -93,6 +93,8 @@ class ReplayDriver final : public AdapterDriver {
   mutable std::recursive_mutex mutex_;
   std::size_t cursor_ = 0;  // the next event not yet replayed
   std::map<AdapterHandle, Open> open_;
+  // CBUS levels per adapter: they outlast a close, as the chip's do.
+  std::map<std::string, std::uint8_t> pins_;
   std::optional<Divergence> divergence_;
   Reporter reporter_;
   std::optional<Clock::Duration> offset_;  // the clock's time minus the recorded time

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Records the library of replayed sessions in tests/data/traces the way an
+# operator records one: navkctl with --trace on the simulated unit in real
+# time (no `fast`), so the stamps are what a real run gives. For each session
+# NAME it writes
+#   NAME.trace   the wire trace
+#   NAME.args    navkctl's arguments, one a line (@DATA@ stands for tests/data)
+#   NAME.out     the console lines (stdout), NAME.err the tool's lines (stderr)
+#   NAME.status  the exit status
+# The tests replay each with --simulate=replay=NAME.trace and expect the same
+# status and lines. Not run by CI: it takes about half a minute of real time.
+# Usage: scripts/record-traces.sh [BUILD_DIR]   (default: build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+navkctl=${1:-build}/navkctl
+data=tests/data
+out=$data/traces
+
+record() {  # NAME SIMULATOR-OPTIONS ARGUMENTS...
+  local name=$1 options=$2
+  shift 2
+  printf '%s\n' "$@" >"$out/$name.args"
+  local args=()
+  for a in "$@"; do args+=("${a//@DATA@/$data}"); done
+  local status=0
+  "$navkctl" "--simulate=$options" --trace "$out/$name.trace" "${args[@]}" >"$out/$name.out" 2>"$out/$name.err" || status=$?
+  echo "$status" >"$out/$name.status"
+  echo "$name: exit status $status, $(wc -l <"$out/$name.trace") trace lines"
+}
+
+# seed=1: the simulated unit's live values are the same in every recording.
+record connect-read-send "seed=1" --yes connect read send @DATA@/cli/line_settings.ini disconnect
+record flash "seed=1" --yes connect flash @DATA@/traces/small.hex
+record id-programming "seed=1" --yes connect id 300 --catalogue @DATA@/cli/catalogue.json disconnect
+record watch "seed=1" connect watch --count 3 --interval 200 disconnect
+record checksum-fault "seed=1,fault=checksum" connect read
