@@ -1,6 +1,7 @@
 #include "replay/trace_file.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 
 #include "platform/input_file.h"
@@ -208,7 +209,11 @@ TraceEvent parseLine(std::string_view line, int number_) {
   char* end = nullptr;
   const std::string stampText(stamp);
   e.stampMs = std::strtod(stampText.c_str(), &end);
-  if (stampText.empty() || end != stampText.c_str() + stampText.size() || e.stampMs < 0) {
+  // Stamps are milliseconds since the start; a replay turns them into clock
+  // time, which a stamp beyond a few centuries would overflow.
+  constexpr double kLatestStampMs = 1e13;
+  if (stampText.empty() || end != stampText.c_str() + stampText.size() || !std::isfinite(e.stampMs) ||
+      e.stampMs < 0 || e.stampMs > kLatestStampMs) {
     throw Malformed{"expected a time stamp, found \"" + stampText + "\""};
   }
   e.who = std::string(nextWord(rest));
@@ -231,7 +236,10 @@ TraceEvent parseLine(std::string_view line, int number_) {
     case EventKind::Read: byteEvent(e, rest, true); break;
     case EventKind::Pins: pinsEvent(e, rest); break;
     case EventKind::Purge: purgeEvent(e, rest); break;
-    case EventKind::Wait: e.waitMs = number<long long>(rest, "WAIT"); break;
+    case EventKind::Wait:
+      e.waitMs = number<long long>(rest, "WAIT");
+      if (e.waitMs < 0) throw Malformed{"a WAIT is never negative"};
+      break;
     case EventKind::Adapter: adapterEvent(e, rest); break;
     case EventKind::Eeprom: eepromEvent(e, rest); break;
     case EventKind::Note:
