@@ -4,6 +4,7 @@
 # time (no `fast`), so the stamps are what a real run gives. For each session
 # NAME it writes
 #   NAME.trace   the wire trace
+#   NAME.simulate  the simulator's options it was recorded with
 #   NAME.args    navkctl's arguments, one a line (@DATA@ stands for tests/data)
 #   NAME.out     the console lines (stdout), NAME.err the tool's lines (stderr)
 #   NAME.status  the exit status
@@ -19,6 +20,7 @@ out=$data/traces
 record() {  # NAME SIMULATOR-OPTIONS ARGUMENTS...
   local name=$1 options=$2
   shift 2
+  echo "$options" >"$out/$name.simulate"
   printf '%s\n' "$@" >"$out/$name.args"
   local args=()
   for a in "$@"; do args+=("${a//@DATA@/$data}"); done
