@@ -69,8 +69,8 @@ OPTIONS
                        --simulate=replay=FILE plays a recorded --trace FILE
                        instead: the commands must do what the recording did,
                        request by request; the first difference is printed
-                       ("Wiedergabe weicht ab in Zeile N: aufgezeichnet ...,
-                       Programm ...") and fails the adapter from then on
+                       with its trace line, what was recorded and what the
+                       program did, and fails the adapter from then on
                        (exit 9). Not with --trace or several ports.
     --trace FILE       write every event on the line to FILE (with real adapters:
                        what the program sent and received).
