@@ -9,11 +9,21 @@
 #   NAME.out     the console lines (stdout), NAME.err the tool's lines (stderr)
 #   NAME.status  the exit status
 # The tests replay each with --simulate=replay=NAME.trace and expect the same
-# status and lines. Not run by CI: it takes about half a minute of real time.
-# Usage: scripts/record-traces.sh [BUILD_DIR]   (default: build)
+# status and lines.
+# The window's sessions go to tests/data/traces/window: the recorder
+# navk_record_window_session (built in tests/window_sessions, which also holds
+# each session's clicks, answers and files) performs them on the main window
+# offscreen, on the simulated unit in real time, and writes NAME.trace,
+# NAME.simulate, NAME.console (the console lines) and NAME.dialogs (the boxes
+# and questions shown); the window's replay test performs the same clicks on
+# the trace and expects the same lines.
+# Not run by CI: it takes about a minute of real time.
+# Usage: scripts/record-traces.sh [BUILD_DIR]   (default: build; builds the
+# window's recorder there)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-navkctl=${1:-build}/navkctl
+build=${1:-build}
+navkctl=$build/navkctl
 data=tests/data
 out=$data/traces
 
@@ -36,3 +46,8 @@ record flash "seed=1" --yes connect flash @DATA@/traces/small.hex
 record id-programming "seed=1" --yes connect id 300 --catalogue @DATA@/cli/catalogue.json disconnect
 record watch "seed=1" connect watch --count 3 --interval 200 disconnect
 record checksum-fault "seed=1,fault=checksum" connect read
+
+# The window's sessions.
+cmake --build "$build" --target navk_record_window_session
+mkdir -p "$out/window"
+QT_QPA_PLATFORM=offscreen "$build/tests/window_sessions/navk_record_window_session" --out "$out/window"

@@ -1,94 +1,127 @@
-// The window's operations on a replayed trace: a session recorded on the
-// simulated unit replays to the same console lines, and a difference planted
-// in the recording is told in the console at its line.
+// The window's recorded sessions replayed: each session of the library
+// (tests/data/traces/window, recorded on the simulated unit in real time by
+// navk_record_window_session) is performed again with the same clicks on its
+// recorded trace and must give the same console lines and boxes, take every
+// recorded event and differ nowhere. A difference planted in a recording is
+// told in the window's console at its line.
 #include <QFile>
 #include <QPushButton>
 
-#include "form_fixture.h"
+#include <gtest/gtest.h>
+
 #include "replay/replay_driver.h"
+#include "window_sessions/window_sessions.h"
 
 namespace navk::test {
 namespace {
 
-class WindowReplayTest : public FormFixture {
- protected:
-  std::unique_ptr<replay::ReplayDriver> replayDriver;
+using window_sessions::findWindowSession;
+using window_sessions::readLines;
+using window_sessions::sessionFile;
+using window_sessions::WindowSession;
+using window_sessions::WindowSessionRig;
 
-  // What the operator does: the port search at the start, connect, read,
-  // disconnect, close the window.
-  void operatorSession() {
-    form->bbConnect->click();
-    form->bbRead->click();
-    form->bbDisconnect->click();
-    form->close();
+const std::string kDataDir = NAVK_TEST_DATA_DIR;
+const std::string kFolder = kDataDir + "/traces/window";
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& l : lines) text += l + "\n";
+  return text;
+}
+
+std::string fileText(const std::string& path) {
+  QFile f(QString::fromStdString(path));
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return f.readAll().toStdString();
+}
+
+// The window on a replayed trace, as the program runs with
+// --simulate=replay=FILE: the difference goes to the window's console.
+struct ReplayedWindow {
+  VirtualClock clock;
+  replay::ReplayDriver driver;
+  WindowSessionRig rig;
+
+  explicit ReplayedWindow(replay::TraceFile trace) : driver(std::move(trace), clock), rig(driver, clock, kDataDir) {}
+  ~ReplayedWindow() { driver.setReporter(nullptr); }
+
+  void start(const WindowSession& session) {
+    rig.start(session, [this](ui::TForm1& form) {
+      driver.setReporter([&form](const std::string& line) { form.session().console.append(line); });
+    });
   }
-
-  void closeWindow() {
-    form2.reset();
-    form.reset();
-    link.reset();
-  }
-
-  std::string recordSession() {
-    start("seed=1");
-    operatorSession();
-    closeWindow();
-    std::string text;
-    for (const std::string& line : trace.lines()) text += line + "\n";
-    return text;
-  }
-
-  // Starts the window again, as a fresh program on the replayed trace.
-  void startReplay(const std::string& traceText) {
-    replay::TraceParse parsed = replay::parseTrace(traceText);
-    ASSERT_TRUE(parsed.ok()) << parsed.error;
-    history.clear();
-    prefs.reset();
-    QFile::remove(prefsFile());
-    driverInFront = [this, &parsed](AdapterDriver&) -> AdapterDriver& {
-      replayDriver = std::make_unique<replay::ReplayDriver>(std::move(*parsed.trace), clock);
-      return *replayDriver;
-    };
-    start();
-    // The program shows a difference in the window's console.
-    replayDriver->setReporter([this](const std::string& line) { form->session().console.append(line); });
-  }
-
-  void TearDown() override {
-    closeWindow();
-    replayDriver.reset();
+  void close() {
+    rig.close();
+    driver.setReporter(nullptr);
   }
 };
 
-TEST_F(WindowReplayTest, RecordedSessionReplaysToTheSameConsoleLines) {
-  const std::string recorded = recordSession();
-  const QStringList recordedLines = history;
-  ASSERT_TRUE(recordedLines.contains("Gerät wurde ausgelesen!")) << recordedLines.join("\n").toStdString();
+class StoredWindowSession : public ::testing::TestWithParam<std::string> {};
 
-  startReplay(recorded);
-  operatorSession();
-  closeWindow();
-  EXPECT_EQ(history, recordedLines);
-  EXPECT_EQ(replayDriver->finish(), std::nullopt);
+TEST_P(StoredWindowSession, ReplaysToTheRecordedConsoleLinesAndBoxes) {
+  const WindowSession* session = findWindowSession(GetParam());
+  ASSERT_NE(session, nullptr);
+  const std::string traceFile = sessionFile(kFolder, session->name, "trace");
+  replay::TraceParse parsed = replay::readTrace(traceFile);
+  ASSERT_TRUE(parsed.ok()) << parsed.error;
+  const auto simulate = readLines(sessionFile(kFolder, session->name, "simulate"));
+  const auto console = readLines(sessionFile(kFolder, session->name, "console"));
+  const auto dialogs = readLines(sessionFile(kFolder, session->name, "dialogs"));
+  ASSERT_TRUE(simulate && console && dialogs) << "the recording of " << session->name << " is incomplete in " << kFolder;
+  EXPECT_EQ(*simulate, std::vector<std::string>{session->simOptions}) << "recorded on another unit than the session names";
+
+  ReplayedWindow window(std::move(*parsed.trace));
+  window.start(*session);
+  ASSERT_NO_THROW(window.rig.operate(*session));
+  window.close();
+
+  if (const auto d = window.driver.divergence()) ADD_FAILURE() << replay::divergenceText(*d);
+  if (const auto left = window.driver.finish()) ADD_FAILURE() << replay::divergenceText(*left);
+  EXPECT_EQ(joined(window.rig.consoleLines()), joined(*console));
+  EXPECT_EQ(joined(window.rig.dialogLines()), joined(*dialogs));
 }
 
-TEST_F(WindowReplayTest, ChangedWriteIsToldInTheConsoleAndTheConnectFails) {
-  std::string recorded = recordSession();
+std::vector<std::string> sessionNames() {
+  std::vector<std::string> names;
+  for (const WindowSession& s : window_sessions::windowSessions()) names.push_back(s.name);
+  return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Library, StoredWindowSession, ::testing::ValuesIn(sessionNames()),
+                         [](const ::testing::TestParamInfo<std::string>& param) {
+                           std::string name = param.param;
+                           for (char& c : name) {
+                             if (c == '-') c = '_';
+                           }
+                           return name;
+                         });
+
+TEST(WindowReplay, ChangedWriteIsToldInTheConsoleAndTheConnectFails) {
+  const WindowSession* session = findWindowSession("connect-read-send");
+  ASSERT_NE(session, nullptr);
+  std::string recorded = fileText(sessionFile(kFolder, session->name, "trace"));
   const std::size_t at = recorded.find("WRITE 3: F0 FF EF");
   ASSERT_NE(at, std::string::npos);
   recorded.replace(at, 17, "WRITE 3: F0 FF EE");
   const int line = static_cast<int>(std::count(recorded.begin(), recorded.begin() + static_cast<long>(at), '\n')) + 1;
+  replay::TraceParse parsed = replay::parseTrace(recorded);
+  ASSERT_TRUE(parsed.ok()) << parsed.error;
 
-  startReplay(recorded);
-  form->bbConnect->click();
-  EXPECT_TRUE(history.contains(QString::fromStdString(
-      "Wiedergabe weicht ab in Zeile " + std::to_string(line) +
-      ": aufgezeichnet WRITE 3: F0 FF EE, Programm WRITE 3: F0 FF EF")))
-      << history.join("\n").toStdString();
-  EXPECT_FALSE(history.contains("Mit Gerät verbunden. ID: 42"));
-  // From the difference on, the adapter fails for every operation.
-  form->bbRead->click();
-  EXPECT_FALSE(history.contains("Gerät wurde ausgelesen!")) << history.join("\n").toStdString();
+  ReplayedWindow window(std::move(*parsed.trace));
+  window.start(*session);
+  ui::TForm1& form = window.rig.form();
+  form.bbConnect->click();
+  // From the difference on, the adapter fails for every call: the connect's
+  // write fails, and the window says so and that it is not connected.
+  const std::vector<std::string> lines = window.rig.consoleLines();
+  const std::vector<std::string> afterSearch(lines.begin() + std::min<std::ptrdiff_t>(4, std::ssize(lines)), lines.end());
+  EXPECT_EQ(joined(afterSearch),
+            joined({"Wiedergabe weicht ab in Zeile " + std::to_string(line) +
+                        ": aufgezeichnet WRITE 3: F0 FF EE, Programm WRITE 3: F0 FF EF",
+                    "Dongle-Fehler: Schreiben fehlgeschlagen (Dongle getrennt oder gestört) !!!",
+                    "NICHT verbunden(1) !"}));
+  EXPECT_FALSE(form.bbRead->isEnabled());
 }
 
 }  // namespace
