@@ -30,6 +30,22 @@ std::unique_ptr<Backend> makeBackend(bool simulate, const std::string& simOption
     }
     return backend;
   }
+  if (const auto replayFile = sim::replayTraceOf(simOptions)) {
+    if (!traceFile.empty() || station) {
+      error = "a replay plays one recorded unit and writes no trace: --trace and several ports do not go with it";
+      return nullptr;
+    }
+    replay::TraceParse trace = replay::readTrace(*replayFile);
+    if (!trace.ok()) {
+      error = trace.error;
+      return nullptr;
+    }
+    auto clock = std::make_unique<VirtualClock>();
+    backend->replay = std::make_unique<replay::ReplayDriver>(std::move(*trace.trace), *clock);
+    backend->clock = std::move(clock);
+    backend->driver = backend->replay.get();
+    return backend;
+  }
   const sim::SimOptionsResult parsed = sim::parseSimOptions(simOptions);
   if (!parsed.ok()) {
     error = parsed.error;

@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "app/tracing_driver.h"
 #include "platform/ftdi_driver.h"
+#include "replay/replay_driver.h"
 #include "sim/sim_world.h"
 
 namespace navk::app {
@@ -21,6 +22,7 @@ struct Backend {
   std::unique_ptr<FtdiDriver> ftdi;      // when real
   std::unique_ptr<sim::WireTrace> trace;     // real adapters traced
   std::unique_ptr<TracingDriver> tracing;    // around the real driver
+  std::unique_ptr<replay::ReplayDriver> replay;  // when replaying a trace
   AdapterDriver* driver = nullptr;
 };
 
@@ -30,7 +32,8 @@ struct Backend {
 std::string traceRealDriver(FtdiDriver& ftdi, Clock& clock, const std::string& path,
                             std::unique_ptr<sim::WireTrace>& trace, std::unique_ptr<TracingDriver>& tracing);
 
-// Builds the backend; on a bad option text or trace file returns nullptr with
+// Builds the backend; `--simulate=replay=FILE` replays a recorded trace on
+// virtual time (no trace of its own: a replay writes nothing). On a bad option text or trace file returns nullptr with
 // the reason. For a station (several units at once, unit_backend.h) the
 // simulated world gives every usable adapter its own clock, and traces are
 // the units' own.

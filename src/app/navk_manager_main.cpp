@@ -66,10 +66,25 @@ static int run(int argc, char** argv) {
     return 1;
   }
   dialogs.setParent(form1.get());
+  // A replay's difference goes to the window's console (through the session's,
+  // which the operations' thread may use), next to what it made fail.
+  if (backend->replay) {
+    navk::Console& console = form1->session().console;
+    backend->replay->setReporter([&console](const std::string& line) { console.append(line); });
+  }
   navk::ui::TForm2 form2(form1->session());
   form1->setEepromWindow(&form2);
   form1->show();
-  return app.exec();
+  const int status = app.exec();
+  if (backend->replay) {
+    // The window is gone by now; what the recording had left is told here.
+    backend->replay->setReporter(nullptr);
+    if (const auto left = backend->replay->finish()) {
+      std::fprintf(stderr, "navk-manager: %s\n", navk::replay::divergenceText(*left).c_str());
+      return status == 0 ? 1 : status;
+    }
+  }
+  return status;
 }
 
 int main(int argc, char** argv) {

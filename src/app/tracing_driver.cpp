@@ -26,11 +26,15 @@ std::string TracingDriver::failed(DriverStatus s) {
 DriverStatus TracingDriver::createDeviceInfoList(std::uint32_t& count) { return inner_.createDeviceInfoList(count); }
 
 DriverStatus TracingDriver::getDeviceInfoDetail(int index, DeviceDetail& detail) {
-  return inner_.getDeviceInfoDetail(index, detail);
+  const DriverStatus s = inner_.getDeviceInfoDetail(index, detail);
+  if (ok(s)) trace_.adapterListed(clock_.now(), index, detail);
+  return s;
 }
 
 DriverStatus TracingDriver::peekEeprom(int index, std::uint32_t wordAddress, std::uint16_t& word) {
-  return inner_.peekEeprom(index, wordAddress, word);
+  const DriverStatus s = inner_.peekEeprom(index, wordAddress, word);
+  trace_.eepromPeeked(clock_.now(), index, wordAddress, s, word);
+  return s;
 }
 
 DriverStatus TracingDriver::open(int index, AdapterHandle& handle) {

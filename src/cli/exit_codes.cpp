@@ -13,6 +13,7 @@ const char* outcomeName(ExitCode code) {
     case ExitCode::InvalidFile: return "invalid-file";
     case ExitCode::NeedsYes: return "needs-yes";
     case ExitCode::NotInCatalogue: return "not-in-catalogue";
+    case ExitCode::ReplayDiverged: return "replay-diverged";
     case ExitCode::Interrupted: return "interrupted";
   }
   return "failed";

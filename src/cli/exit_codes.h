@@ -14,6 +14,7 @@ enum class ExitCode : int {
   InvalidFile = 6,         // an input file is missing, unreadable or invalid; an output file cannot be written
   NeedsYes = 7,            // a risky command without --yes; nothing was sent
   NotInCatalogue = 8,      // the hardware ID is not in the ID catalogue
+  ReplayDiverged = 9,      // --simulate=replay=FILE: the program did not do what the trace recorded
   Interrupted = 130,       // a signal stopped the run (128 + SIGINT, as shells report Ctrl-C)
 };
 

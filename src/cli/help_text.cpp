@@ -12,6 +12,7 @@ SYNOPSIS
     navkctl [--port ID|all|ID,ID,...] [--simulate[=OPTIONS]] [--trace FILE]
             [--log FILE] [--language CODE] [--yes] [--verbose] [--json]
             COMMAND [ARGS] [COMMAND [ARGS] ...]
+    navkctl trace-diff A B [--tolerance MS]
     navkctl --help | --version
 
 DESCRIPTION
@@ -65,6 +66,12 @@ OPTIONS
                        example fast,hwid=300,fault=checksum,state=unit.state;
                        unitN.KEY sets one unit of a station alone, for example
                        adapters=4,unit3.fault=nowrite,unit3.state=u3.state.
+                       --simulate=replay=FILE plays a recorded --trace FILE
+                       instead: the commands must do what the recording did,
+                       request by request; the first difference is printed
+                       with its trace line, what was recorded and what the
+                       program did, and fails the adapter from then on
+                       (exit 9). Not with --trace or several ports.
     --trace FILE       write every event on the line to FILE (with real adapters:
                        what the program sent and received).
     --language CODE    the language of the console lines: de (the default,
@@ -148,6 +155,15 @@ COMMANDS
                        says what to do. Exit 0 when ready, 1 otherwise. Takes
                        no adapter, changes nothing, and stands alone.
 
+    trace-diff A B [--tolerance MS]
+                       compare two --trace files event by event (the
+                       program's and the device's side) and print the first
+                       differences with both lines. Waits and the time since
+                       the adapter's previous event may differ by 5 % (at
+                       least 10 ms for the latter), or by MS milliseconds.
+                       Exit 0 when equal, 1 when different, 2 for bad usage
+                       or a trace that cannot be read. Stands alone.
+
 EXIT STATUS
     0   every command succeeded (in a station run: on every unit; otherwise
         130 when a signal stopped the run, else the status of the first failed
@@ -172,6 +188,8 @@ EXIT STATUS
     7   refused: a command that writes to the device was given without --yes;
         nothing was sent
     8   the hardware ID is not in the ID catalogue
+    9   --simulate=replay=FILE: the program did not do what the recording
+        did, or left recorded requests undone
     130 interrupted by SIGINT (Ctrl-C), SIGTERM or SIGHUP: the first lets the
         device operation under way end (a flash runs to its end), then no
         command starts; a second stops at the next safe point (between two
@@ -204,6 +222,11 @@ EXAMPLES
 
     Try it without hardware:
         navkctl --simulate=fast connect read
+
+    Replay a session a unit was recorded with, and compare two recordings:
+        navkctl --trace unit.trace connect read disconnect
+        navkctl --simulate=replay=unit.trace connect read disconnect
+        navkctl trace-diff unit.trace again.trace
 )";
 
 }  // namespace navk::cli

@@ -14,6 +14,7 @@
 #include "cli/station/station_log.h"
 #include "cli/station/station_runner.h"
 #include "cli/station/unit_run.h"
+#include "cli/trace_diff_command.h"
 #include "common/version.h"
 #include "platform/i18n.h"
 
@@ -21,6 +22,9 @@ namespace {
 
 int run(int argc, char** argv) {
   using namespace navk::cli;
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  // Comparing two traces touches no adapter and has options of its own.
+  if (asksForTraceDiff(args)) return runTraceDiff(args, stdout, stderr);
   const ParsedCommandLine parsed = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.invocation) {
     std::fprintf(stderr, "navkctl: %s\n%s", parsed.error.c_str(), kUsageHint);
@@ -65,9 +69,15 @@ int run(int argc, char** argv) {
     return exitStatus(ExitCode::Usage);
   }
   chooseLanguage();
+  // A replay's difference is told when it happens, next to what it made fail.
+  if (backend->replay) {
+    backend->replay->setReporter([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+  }
 
   const ExitCode code = station ? runStation(invocation, *backend, log.get(), stdout, stderr)
                                : runSingle(invocation, *backend, log.get(), stdout, stderr);
+  // A replay whose program did less than the recording did not replay it either.
+  if (backend->replay && backend->replay->finish()) return exitStatus(ExitCode::ReplayDiverged);
   return exitStatus(code);
 }
 

@@ -179,13 +179,17 @@ DriverStatus SimulatedDriver::openAdapter(SimAdapter& a, AdapterHandle& handle) 
 DriverStatus SimulatedDriver::getDeviceInfoDetail(int index, DeviceDetail& detail) {
   const SimAdapter* a = listed(index);
   if (!a) return DriverStatus::DeviceNotFound;
-  return describe(*a, index, detail);
+  const DriverStatus s = describe(*a, index, detail);
+  if (ok(s) && trace_) trace_->adapterListed(clock_.now(), index, detail);
+  return s;
 }
 
 DriverStatus SimulatedDriver::peekEeprom(int index, std::uint32_t wordAddress, std::uint16_t& word) {
   const SimAdapter* a = listed(index);
   if (!a) return DriverStatus::DeviceNotFound;
-  return peekEepromOf(*a, wordAddress, word);
+  const DriverStatus s = peekEepromOf(*a, wordAddress, word);
+  if (trace_) trace_->eepromPeeked(clock_.now(), index, wordAddress, s, word);
+  return s;
 }
 
 DriverStatus SimulatedDriver::open(int index, AdapterHandle& handle) {

@@ -296,6 +296,12 @@ std::string parseFaultList(std::string_view text, DeviceFaults& faults,
   return {};
 }
 
+std::optional<std::string> replayTraceOf(std::string_view text) {
+  constexpr std::string_view kKey = "replay=";
+  if (text.substr(0, kKey.size()) != kKey) return std::nullopt;
+  return std::string(text.substr(kKey.size()));
+}
+
 SimOptionsResult parseSimOptions(std::string_view text) {
   SimConfig config;
   bool adaptersGiven = false;

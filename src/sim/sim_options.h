@@ -70,6 +70,11 @@ struct SimOptionsResult {
 // manager version 14.
 SimOptionsResult parseSimOptions(std::string_view text);
 
+// "replay=FILE": the program runs on a recorded wire trace instead of the
+// simulated world (replay/replay_driver.h). The key stands alone, so the
+// file name may hold commas. Gives the file, or nothing for any other text.
+std::optional<std::string> replayTraceOf(std::string_view text);
+
 // Parses one fault list ("checksum+short:2"), adding to `faults`; returns an
 // error text, empty on success.
 std::string parseFaultList(std::string_view text, DeviceFaults& faults,

@@ -43,4 +43,32 @@ void WireTrace::bytes(Clock::TimePoint at, const std::string& who, const std::st
   event(at, who, what + (data.empty() ? std::string(":") : ": " + hex(data)));
 }
 
+void WireTrace::adapterListed(Clock::TimePoint at, int index, const DeviceDetail& d) {
+  char numbers[96];
+  std::snprintf(numbers, sizeof numbers, "type=%u flags=0x%08X id=0x%08X location=0x%04X",
+                static_cast<unsigned>(d.type), d.flags, d.usbId, d.location);
+  // The description may hold blanks, so it comes last and takes the rest.
+  const std::string facts = std::string(numbers) + " serial=" + d.serialNumber + " description=" + d.description;
+  std::string& last = listed_[index];
+  if (last == facts) return;
+  last = facts;
+  event(at, "-", "ADAPTER index=" + std::to_string(index) + " " + facts);
+}
+
+void WireTrace::eepromPeeked(Clock::TimePoint at, int index, std::uint32_t wordAddress, DriverStatus status,
+                             std::uint16_t word) {
+  char result[32];
+  if (ok(status)) {
+    std::snprintf(result, sizeof result, "value=0x%04X", word);
+  } else {
+    std::snprintf(result, sizeof result, "status=%d", static_cast<int>(status));
+  }
+  std::string& last = peeked_[{index, wordAddress}];
+  if (last == result) return;
+  last = result;
+  char where[64];
+  std::snprintf(where, sizeof where, "EEPROM index=%d word=0x%02X ", index, wordAddress);
+  event(at, "-", where + last);
+}
+
 }  // namespace navk::sim
