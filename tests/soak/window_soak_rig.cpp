@@ -49,6 +49,7 @@ const QString kTkFailed = "Temperatur TK wurde nicht oder falsch übertragen!!!"
 const QString kFlashed = "Programmierung erfolgreich!";
 const QString kFlashFailed = "Programmierung fehlgeschlagen!";
 const QString kUpdateStarting = "-> schalte Gerät in den Updatemodus !";
+const QString kUpdateModeOn = "Updatemodus eingeschaltet!";
 const QString kLeftInBootloader = "Gerät bleibt im Bootloader, evtl. ohne gültiges Programm! Bitte neu flashen!";
 const QString kStillInUpdateMode = "Gerät ist noch im Updatemodus! Verlassen durch Ausschalten!";
 const QString kDisconnected = "Verbindung getrennt, Gerät im Betriebsmodus !";
@@ -735,6 +736,7 @@ std::string WindowRig::step(const WindowOp& op) {
   if (threaded_ && op.close == CloseMoment::AtWrite) counting_->holdAtWrite(op.closeAtWrite);
   const std::array<std::uint8_t, 28> editorsBefore = editorBlock();
   const bool firmwareValidBefore = world_->device(0)->state().firmwareValid;
+  const bool inBootloaderBefore = world_->device(0)->mode() == sim::NavkDevice::Mode::Bootloader;
   const std::uint64_t startMs = virtualMs();
   const auto wallStart = std::chrono::steady_clock::now();
 
@@ -766,7 +768,11 @@ std::string WindowRig::step(const WindowOp& op) {
       !lineSeen(kLeftInBootloader) && !lineSeen(kStillInUpdateMode)) {
     return "unnamed-bootloader: the update left the unit without a valid program and the window did not say so";
   }
-  if (op.kind == WindowOpKind::Update && lineSeen(kUpdateStarting) && !lineSeen(kFlashed) &&
+  // A unit that already waited in its bootloader (told by the update that
+  // left it there) and that this update never reached (no adapter, the
+  // update-mode request failed) is where it was: nothing new to tell.
+  const bool updateReachedTheUnit = !inBootloaderBefore || lineSeen(kUpdateModeOn);
+  if (op.kind == WindowOpKind::Update && lineSeen(kUpdateStarting) && !lineSeen(kFlashed) && updateReachedTheUnit &&
       world_->device(0)->mode() == sim::NavkDevice::Mode::Bootloader && !lineSeen(kLeftInBootloader) &&
       !lineSeen(kStillInUpdateMode)) {
     return "unnamed-bootloader: the update failed, the unit waits in its bootloader and the window did not say so";
