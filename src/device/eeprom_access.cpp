@@ -9,6 +9,13 @@ namespace {
 void logByte(Console& console, int address, std::uint8_t value) {
   console.append(strprintf("Adr:%d -> 0x%02X (%d)", address, value, value));
 }
+
+// The reads below take a fixed number of bytes and list what they got as
+// memory. Bytes already waiting (the stray bytes a restart of the device
+// leaves, a reply that came too late for the request before) would be taken
+// as the echo and the value, and a byte the unit never held would be listed
+// as its own; so the queues are emptied before each request.
+void discardWaitingBytes(Session& s) { s.link.PurgeAdapter(s.link.handle()); }
 }  // namespace
 
 bool confirmEepromWrite(Session& s) {
@@ -31,6 +38,7 @@ EepromRange readEepromRange(Session& s, int from, int to) {
   s.console.clear();
   for (int a = from; a <= to; ++a) {
     if (stopRequested(s.stop)) break;  // every address is a request of its own
+    discardWaitingBytes(s);
     const ExchangeResult r = s.exchange(readByteFrame(static_cast<std::uint8_t>(a)), request::kReadByte);
     // The adapter failed: the addresses after this one would fail the same way.
     if (r.status == ReplyStatus::AdapterError) {
@@ -48,6 +56,7 @@ bool readEepromImage(Session& s) {
   s.console.clear();
   s.link.EnsureAdapterOpen();
   if (!s.link.isOpen()) return false;
+  discardWaitingBytes(s);
   const ExchangeResult r = s.exchange(commandFrame(command::kEepromImage), request::kEepromImage);
   if (r.valid()) {
     for (int a = 0; a < kEepromImageLength; ++a) logByte(s.console, a, r.reply[static_cast<std::size_t>(a)]);

@@ -95,6 +95,23 @@ TEST_F(EepromWindowTest, ListsTheWholeImageOrReportsItMissing) {
   EXPECT_TRUE(form2->bReadAll->isEnabled());
 }
 
+class EepromStrayBytesTest : public FormFixture {};
+
+TEST_F(EepromStrayBytesTest, ARestartsStrayBytesAreNotListedAsMemory) {
+  // Each restart of the unit leaves a few stray bytes on the line, and a
+  // disconnect purges nothing after it. The unit, now in operating mode,
+  // answers no request: the range read must list nothing, not the stray
+  // bytes taken for an echo and a value pair.
+  start("fault=boot-noise");
+  type("mirtak\n");
+  form->bbDisconnect->click();
+  form->bbDisconnect->click();
+  form2->udAdrStart->setPosition(104);
+  form2->udAdrEnd->setPosition(106);
+  form2->bRead->click();
+  EXPECT_EQ(log(), QStringList{});
+}
+
 TEST(EepromWindowLayout, FixedSizeWithItsControls) {
   VirtualClock clock;
   sim::SimulatedDriver driver(clock);
