@@ -33,7 +33,8 @@ std::vector<WindowSession> makeSessions() {
   // seed=1: the simulated unit's live values are the same in every recording.
   s.push_back({"connect-read-send", "seed=1", nullptr, [](WindowSessionRig& r) {
                  ui::TForm1& f = r.form();
-                 // The connect fails, which leaves Read disabled; the operator tries once more.
+                 // A connect reads the unit's settings itself; the recording has a
+                 // second connect on the connected unit instead of a Read press.
                  press(f.bbConnect);
                  press(f.bbConnect);
                  r.dialogs().files.push_back(r.dataFile("cli/line_settings.ini"));
